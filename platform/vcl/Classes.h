@@ -1,0 +1,83 @@
+// The component model of the class library: ownership, names, properties
+// set from a form description, and string lists. Portable.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vcl {
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* sender)>;
+
+// One property value as a form description writes it.
+struct TDfmValue {
+    enum Kind { Integer, String, Identifier, Set, StringList, Binary };
+    Kind kind = Integer;
+    long long integer = 0;
+    std::string text;                 // String (UTF-8) or Identifier
+    std::vector<std::string> items;   // Set members or StringList lines (UTF-8)
+    std::vector<unsigned char> bytes; // Binary
+};
+
+// A component owns the components created with it as owner and frees them,
+// last created first, when it is destroyed.
+class TComponent : public TObject {
+public:
+    explicit TComponent(TComponent* owner);
+    ~TComponent() override;
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    TComponent* Owner() const { return owner_; }
+    const std::string& Name() const { return name_; }
+    void SetName(const std::string& name) { name_ = name; }
+
+    int ComponentCount() const { return int(components_.size()); }
+    TComponent* Components(int index) const { return components_[size_t(index)]; }
+    TComponent* FindComponent(const std::string& name) const;
+
+    // Sets one property read from a form description; false when the class
+    // has no such property (the reader then fails).
+    virtual bool SetProperty(const std::string& name, const TDfmValue& value);
+    // Called once every component of the description has its properties,
+    // so that references by name can be resolved.
+    virtual void Loaded() {}
+
+    virtual const char* ClassName() const = 0;
+
+private:
+    TComponent* owner_;
+    std::string name_;
+    std::vector<TComponent*> components_;
+};
+
+// A list of lines, kept in the order they were added.
+class TStrings : public TObject {
+public:
+    virtual int Count() const = 0;
+    virtual std::string Get(int index) const = 0;
+    virtual void Clear() = 0;
+    virtual void Add(const std::string& s) = 0;
+    std::string operator[](int index) const { return Get(index); }
+};
+
+class TStringList : public TStrings {
+public:
+    int Count() const override { return int(lines_.size()); }
+    std::string Get(int index) const override { return lines_.at(size_t(index)); }
+    void Clear() override { lines_.clear(); }
+    void Add(const std::string& s) override { lines_.push_back(s); }
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+}  // namespace vcl
