@@ -1,6 +1,7 @@
 #include "vcl/Classes.h"
 
 #include <algorithm>
+#include <map>
 
 namespace vcl {
 
@@ -25,6 +26,22 @@ TComponent* TComponent::FindComponent(const std::string& name) const {
     for (TComponent* c : components_)
         if (c->name_ == name) return c;
     return nullptr;
+}
+
+namespace {
+std::map<std::string, TComponentFactory>& Registry() {
+    static std::map<std::string, TComponentFactory> registry;
+    return registry;
+}
+}  // namespace
+
+void RegisterComponentClass(const std::string& className, TComponentFactory factory) {
+    Registry()[className] = std::move(factory);
+}
+
+TComponent* CreateComponentByClassName(const std::string& className, TComponent* owner) {
+    auto it = Registry().find(className);
+    return it == Registry().end() ? nullptr : it->second(owner);
 }
 
 bool TComponent::SetProperty(const std::string& name, const TDfmValue& value) {

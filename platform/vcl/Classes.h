@@ -58,6 +58,12 @@ private:
     std::vector<TComponent*> components_;
 };
 
+// Classes that a form description may name, by class name. Each package of
+// components registers its own; the reader fails on a name not registered.
+using TComponentFactory = std::function<TComponent*(TComponent* owner)>;
+void RegisterComponentClass(const std::string& className, TComponentFactory factory);
+TComponent* CreateComponentByClassName(const std::string& className, TComponent* owner);  // nullptr when unknown
+
 // A list of lines, kept in the order they were added.
 class TStrings : public TObject {
 public:
