@@ -682,4 +682,100 @@ bool WaitGone(HWND hwnd, Ms timeout) {
     return WaitFor(timeout, [&] { return !IsWindow(hwnd) || !IsWindowVisible(hwnd); });
 }
 
+const std::vector<std::wstring> kPlainButtons = {L"OK"};
+const std::vector<std::wstring> kYesNoCancelButtons = {L"&Yes", L"&No", L"Cancel"};
+const std::vector<std::wstring> kAbortRetryIgnoreButtons = {L"&Abort", L"&Retry", L"&Ignore"};
+
+std::string BoxKeyName(BoxKey key) {
+    switch (key) {
+    case BoxKey::Click: return "Click";
+    case BoxKey::Enter: return "Enter";
+    case BoxKey::Space: return "Space";
+    case BoxKey::Esc: return "Esc";
+    case BoxKey::CloseBox: return "CloseBox";
+    case BoxKey::AltF4: return "AltF4";
+    case BoxKey::Letter: return "Letter";
+    }
+    return "?";
+}
+
+void ActOnBox(const Box& box, BoxKey key, int id) {
+    if (key == BoxKey::Click) {
+        Click(box.Button(id));
+        return;
+    }
+    if (key == BoxKey::CloseBox) {
+        CloseBox(box.hwnd);
+        return;
+    }
+    BringToFront(box.hwnd);
+    switch (key) {
+    case BoxKey::Enter: Enter(); break;
+    case BoxKey::Space: Space(); break;
+    case BoxKey::Esc: Esc(); break;
+    case BoxKey::AltF4: AltF4(); break;
+    case BoxKey::Letter: {
+        HWND b = box.Button(id);
+        std::wstring caption = b ? Text(b) : L"";
+        size_t amp = caption.find(L'&');
+        if (amp == std::wstring::npos || amp + 1 >= caption.size()) break;
+        wchar_t letter = caption[amp + 1];
+        SHORT scan = VkKeyScanW(letter);
+        if (scan != -1) Key(LOBYTE(scan));
+        break;
+    }
+    default: break;
+    }
+}
+
+// ---- the exe's resources ---------------------------------------------------
+
+namespace {
+struct FoundResource {
+    std::string name;  // "#n" for a numbered one
+    WORD lang;
+    std::string data;
+};
+
+BOOL CALLBACK CollectLang(HMODULE mod, LPCSTR type, LPCSTR name, WORD lang, LONG_PTR lp) {
+    auto* out = reinterpret_cast<std::vector<FoundResource>*>(lp);
+    HRSRC r = FindResourceExA(mod, type, name, lang);
+    HGLOBAL g = r ? LoadResource(mod, r) : nullptr;
+    const char* p = g ? static_cast<const char*>(LockResource(g)) : nullptr;
+    if (!p) return TRUE;
+    std::string n = IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name)) : name;
+    out->push_back({n, lang, std::string(p, SizeofResource(mod, r))});
+    return TRUE;
+}
+
+BOOL CALLBACK CollectName(HMODULE mod, LPCSTR type, LPSTR name, LONG_PTR lp) {
+    EnumResourceLanguagesA(mod, type, name, CollectLang, lp);
+    return TRUE;
+}
+}  // namespace
+
+int RewriteResources(const std::string& exePath,
+                     const std::function<std::optional<std::string>(const std::string&)>& rewrite) {
+    std::vector<FoundResource> found;
+    HMODULE mod = LoadLibraryExA(exePath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!mod) Fail("cannot load " + exePath);
+    EnumResourceNamesA(mod, MAKEINTRESOURCEA(10) /* RT_RCDATA */, CollectName, reinterpret_cast<LONG_PTR>(&found));
+    FreeLibrary(mod);
+    std::vector<std::pair<FoundResource, std::string>> changes;
+    for (auto& f : found)
+        if (auto now = rewrite(f.data)) changes.push_back({f, *now});
+    if (changes.empty()) return 0;
+    HANDLE u = BeginUpdateResourceA(exePath.c_str(), FALSE);
+    if (!u) Fail("cannot update the resources of " + exePath);
+    for (auto& [f, data] : changes) {
+        LPCSTR name = f.name[0] == '#' ? MAKEINTRESOURCEA(std::stoi(f.name.substr(1))) : f.name.c_str();
+        if (!UpdateResourceA(u, MAKEINTRESOURCEA(10), name, f.lang, data.data(), static_cast<DWORD>(data.size()))) {
+            EndUpdateResourceA(u, TRUE);
+            Fail("cannot rewrite resource " + f.name);
+        }
+    }
+    if (!EndUpdateResourceA(u, FALSE)) Fail("cannot write the resources of " + exePath);
+    return static_cast<int>(changes.size());
+}
+
 }  // namespace e2e

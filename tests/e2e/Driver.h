@@ -269,4 +269,24 @@ Box WaitReadBox(const Tool& tool, Ms timeout = kWaitTimeout);
 // Waits until the box's window is gone; false after the timeout.
 bool WaitGone(HWND hwnd, Ms timeout = kWaitTimeout);
 
+// The button sets of the class library's boxes, left to right.
+extern const std::vector<std::wstring> kPlainButtons;          // "OK"
+extern const std::vector<std::wstring> kYesNoCancelButtons;    // "&Yes" "&No" "Cancel"
+extern const std::vector<std::wstring> kAbortRetryIgnoreButtons;  // "&Abort" "&Retry" "&Ignore"
+
+// The ways a user ends a box.
+enum class BoxKey { Click, Enter, Space, Esc, CloseBox, AltF4, Letter };
+std::string BoxKeyName(BoxKey key);
+// Acts on an open box: Click presses the button with the id; Letter types
+// the underlined letter of that button's caption; the keys go to the box,
+// brought in front first.
+void ActOnBox(const Box& box, BoxKey key, int id = kOK);
+
+// ---- the exe's resources ---------------------------------------------------
+
+// Rewrites the RCDATA resources of an exe file for which rewrite gives a new
+// content (nullopt leaves a resource as it is); the number rewritten.
+int RewriteResources(const std::string& exePath,
+                     const std::function<std::optional<std::string>(const std::string&)>& rewrite);
+
 }  // namespace e2e

@@ -80,6 +80,17 @@ TEST_F(DriverTest, KillsAToolThatDoesNotEnd) {
     EXPECT_FALSE(tool.Running());
 }
 
+TEST_F(DriverTest, RewritesResourcesOfTheCopy) {
+    int n = RewriteResources(box_.ExePath(), [](const std::string& data) -> std::optional<std::string> {
+        if (data != "localhost") return std::nullopt;
+        return std::string("rewritten");
+    });
+    EXPECT_EQ(n, 1);
+    Tool tool(box_.ExePath());
+    ASSERT_NE(tool.WaitMainWindow(), nullptr);
+    EXPECT_EQ(Text(tool.Control(101)), L"rewritten");
+}
+
 TEST(DriverFiles, TreeAndAccessTime) {
     Sandbox box("driver-files", "x.exe");
     box.Write("TempLates\\config\\baze.ini", "a\r\nb\r\n");

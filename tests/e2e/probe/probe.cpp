@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -42,7 +43,12 @@ int WINAPI WinMain(HINSTANCE inst, HINSTANCE, LPSTR cmd, int show) {
     HWND main = CreateWindowExW(WS_EX_DLGMODALFRAME, L"E2eProbe", L"Настройка",
                                 WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, 100, 100, 306, 211,
                                 nullptr, nullptr, inst, nullptr);
-    HWND edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"localhost", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 8,
+    // The edit's text comes from a resource, so the driver can prove that it
+    // rewrites resources.
+    std::string text;
+    if (HRSRC r = FindResourceA(inst, "PROBE_TEXT", MAKEINTRESOURCEA(10)))
+        text.assign(static_cast<const char*>(LockResource(LoadResource(inst, r))), SizeofResource(inst, r));
+    HWND edit = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", text.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP, 8,
                                 47, 153, 21, main, reinterpret_cast<HMENU>(kEdit), inst, nullptr);
     CreateWindowExW(0, L"BUTTON", L"Box", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 8, 80, 75, 25, main,
                     reinterpret_cast<HMENU>(kBox), inst, nullptr);
