@@ -686,6 +686,98 @@ const std::vector<std::wstring> kPlainButtons = {L"OK"};
 const std::vector<std::wstring> kYesNoCancelButtons = {L"&Yes", L"&No", L"Cancel"};
 const std::vector<std::wstring> kAbortRetryIgnoreButtons = {L"&Abort", L"&Retry", L"&Ignore"};
 
+namespace {
+std::string Join(const std::vector<std::wstring>& v) {
+    std::string out;
+    for (auto& s : v) out += (out.empty() ? "\"" : ", \"") + WideToUtf8(s) + "\"";
+    return "{" + out + "}";
+}
+
+::testing::AssertionResult CommonChecks(const Tool& tool, const Box& box, const std::wstring& caption,
+                                        bool icon, const std::vector<std::wstring>& buttons, const std::wstring& text) {
+    if (!box.hwnd) return ::testing::AssertionFailure() << "no box";
+    auto fail = ::testing::AssertionFailure();
+    bool ok = true;
+    if (box.IsSystemBox()) {
+        ok = false;
+        fail << "a system box (#32770) where the class library's box belongs; ";
+    }
+    if (box.caption != caption) {
+        ok = false;
+        fail << "caption \"" << WideToUtf8(box.caption) << "\", want \"" << WideToUtf8(caption) << "\"; ";
+    }
+    if (box.text != text) {
+        ok = false;
+        fail << "text \"" << Printable(box.text) << "\", want \"" << Printable(text) << "\"; ";
+    }
+    if (box.hasIcon != icon) {
+        ok = false;
+        fail << (icon ? "no icon; " : "an icon; ");
+    }
+    if (box.Captions() != buttons) {
+        ok = false;
+        fail << "buttons " << Join(box.Captions()) << ", want " << Join(buttons) << "; ";
+    }
+    static const std::map<std::wstring, int> codes = {{L"OK", kOK},       {L"Cancel", kCancel}, {L"&Abort", kAbort},
+                                                      {L"&Retry", kRetry}, {L"&Ignore", kIgnore}, {L"&Yes", kYes},
+                                                      {L"&No", kNo}};
+    for (auto& b : box.buttons) {
+        auto it = codes.find(b.caption);
+        if (it != codes.end() && it->second != b.id) {
+            ok = false;
+            fail << "button \"" << WideToUtf8(b.caption) << "\" has id " << b.id << "; ";
+        }
+    }
+    if (!box.buttons.empty() && !tool.WaitFocus(box.buttons.front().hwnd, 2s)) {
+        ok = false;
+        HWND f = tool.Focus();
+        fail << "focus not on the leftmost button but on \"" << WideToUtf8(f ? Text(f) : L"nothing") << "\"; ";
+    }
+    if (tool.MainWindow() && IsWindowEnabled(tool.MainWindow())) {
+        ok = false;
+        fail << "the main window is not disabled while the box is open; ";
+    }
+    return ok ? ::testing::AssertionSuccess() : fail;
+}
+}  // namespace
+
+::testing::AssertionResult IsPlainBox(const Tool& tool, const Box& box, const std::wstring& title,
+                                      const std::wstring& text) {
+    return CommonChecks(tool, box, title, false, kPlainButtons, text);
+}
+
+::testing::AssertionResult IsWarningBox(const Tool& tool, const Box& box, const std::vector<std::wstring>& buttons,
+                                        const std::wstring& text) {
+    return CommonChecks(tool, box, L"Warning", true, buttons, text);
+}
+
+::testing::AssertionResult IsErrorBox(const Box& box, const std::wstring& title, const std::wstring& text) {
+    if (!box.hwnd) return ::testing::AssertionFailure() << "no box";
+    auto fail = ::testing::AssertionFailure();
+    bool ok = true;
+    if (!box.IsSystemBox()) {
+        ok = false;
+        fail << "not the system's box but a " << WideToUtf8(box.windowClass) << "; ";
+    }
+    if (box.caption != title) {
+        ok = false;
+        fail << "caption \"" << WideToUtf8(box.caption) << "\", want \"" << WideToUtf8(title) << "\"; ";
+    }
+    if (box.text != text) {
+        ok = false;
+        fail << "text \"" << Printable(box.text) << "\", want \"" << Printable(text) << "\"; ";
+    }
+    if (!box.hasIcon) {
+        ok = false;
+        fail << "no stop sign; ";
+    }
+    if (box.buttons.size() != 1 || box.buttons[0].id != kOK) {
+        ok = false;
+        fail << "buttons " << Join(box.Captions()) << ", want the system's OK alone; ";
+    }
+    return ok ? ::testing::AssertionSuccess() : fail;
+}
+
 std::string BoxKeyName(BoxKey key) {
     switch (key) {
     case BoxKey::Click: return "Click";

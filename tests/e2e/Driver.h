@@ -4,6 +4,7 @@
 // Tool object goes away is killed, so a case can never hang a test run.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <chrono>
@@ -274,9 +275,18 @@ extern const std::vector<std::wstring> kPlainButtons;          // "OK"
 extern const std::vector<std::wstring> kYesNoCancelButtons;    // "&Yes" "&No" "Cancel"
 extern const std::vector<std::wstring> kAbortRetryIgnoreButtons;  // "&Abort" "&Retry" "&Ignore"
 
+// What each kind of box must look like when it opens: caption, text (exact),
+// icon, buttons left to right, and the first focus (on the leftmost button).
+::testing::AssertionResult IsPlainBox(const Tool& tool, const Box& box, const std::wstring& title,
+                                      const std::wstring& text);
+::testing::AssertionResult IsWarningBox(const Tool& tool, const Box& box, const std::vector<std::wstring>& buttons,
+                                        const std::wstring& text);
+::testing::AssertionResult IsErrorBox(const Box& box, const std::wstring& title, const std::wstring& text);
+
 // The ways a user ends a box.
 enum class BoxKey { Click, Enter, Space, Esc, CloseBox, AltF4, Letter };
 std::string BoxKeyName(BoxKey key);
+inline void PrintTo(BoxKey key, std::ostream* os) { *os << BoxKeyName(key); }
 // Acts on an open box: Click presses the button with the id; Letter types
 // the underlined letter of that button's caption; the keys go to the box,
 // brought in front first.
