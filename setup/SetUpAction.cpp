@@ -1,0 +1,121 @@
+#include "setup/SetUpAction.h"
+
+#include <cstring>
+
+#include "setup/InstallCommands.h"
+#include "setup/ServicesFile.h"
+#include "vcl/Dialogs.h"
+#include "win/WinApi.h"
+
+namespace setup {
+namespace {
+
+// Closes the process snapshot whichever way the search is left.
+class SnapshotHandle {
+public:
+    explicit SnapshotHandle(HANDLE handle) : handle_(handle) {}
+    ~SnapshotHandle() {
+        if (handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr) win::Win().CloseHandle(handle_);
+    }
+    SnapshotHandle(const SnapshotHandle&) = delete;
+    SnapshotHandle& operator=(const SnapshotHandle&) = delete;
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+std::string WindowsFolder() {
+    // Zeroed, so that a call that writes nothing gives an empty folder.
+    char buffer[255] = {};
+    win::Win().GetWindowsDirectoryA(buffer, 255);
+    return std::string(buffer, strnlen(buffer, sizeof buffer));
+}
+
+}  // namespace
+
+std::string UpdateServicesFile(vcl::TMemoStrings& lines, IActionUi& ui) {
+    std::string windowsFolder;
+    try {
+        windowsFolder = WindowsFolder();
+        lines.LoadFile(ServicesPath(windowsFolder));
+        if (AddPortLine(lines)) {
+            lines.SaveFile(ServicesPath(windowsFolder));
+            ui.ShowMessage(kPortLineAddedText);
+        }
+        lines.ClearText();
+    } catch (...) {
+        // The buffer keeps what it holds now; the failure's own text is not shown.
+        ui.ShowMessage(kPortLineFailedText);
+    }
+    return windowsFolder;
+}
+
+void ProvideClientLibrary(const std::string& windowsFolder, IActionUi& ui) {
+    std::string libraryPath = windowsFolder + kLibraryBelowWindows;
+    if (win::FileExists(libraryPath)) return;
+    ui.ShowMessage(kLibraryNotFoundText);
+    if (!ShellCopy(win::ProgramFolder() + kLibraryFile, libraryPath))
+        ui.ShowMessage(kLibraryCopyFailedText);
+}
+
+bool GuardianRunning() {
+    bool found = false;
+    win::ProcessEntryA entry{};
+    entry.dwSize = 296;
+    SnapshotHandle snapshot(win::Win().CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (win::Win().Process32First(snapshot.get(), &entry)) {
+        do {
+            std::string name(entry.szExeFile, strnlen(entry.szExeFile, sizeof entry.szExeFile));
+            if (name == "fbguard.exe" || name == "ibguard.exe") found = true;
+        } while (win::Win().Process32Next(snapshot.get(), &entry));
+    }
+    return found;
+}
+
+void AskAndInstall(IActionUi& ui) {
+    int answer = ui.AskYesNoCancel(kInstallQuestionText);
+    if (answer == vcl::mrYes) {
+        for (const InstallCommand& command : kInstallCommands) {
+            std::string line = CommandLine(win::ProgramFolder(), command);
+            if (win::Win().WinExec(line.c_str(), SW_SHOW) < 32) ui.ShowMessage(command.failureText);
+        }
+        WaitSecondsHandling(2, ui);
+    } else if (answer == vcl::mrNo) {
+        ui.Terminate();
+    }
+}
+
+void RunSetUpAction(vcl::TMemoStrings& lines, IActionUi& ui) {
+    std::string windowsFolder = UpdateServicesFile(lines, ui);
+    ProvideClientLibrary(windowsFolder, ui);
+    if (GuardianRunning()) return;
+    AskAndInstall(ui);
+}
+
+bool ShellCopy(const std::string& source, const std::string& target) {
+    // Lists of one name each, ended by two NULs.
+    std::string from = source + std::string(2, '\0');
+    std::string to = target + std::string(2, '\0');
+    SHFILEOPSTRUCTA operation{};
+    operation.hwnd = nullptr;
+    operation.wFunc = FO_COPY;
+    operation.pFrom = from.c_str();
+    operation.pTo = to.c_str();
+    operation.fFlags = FOF_NOCONFIRMATION | FOF_ALLOWUNDO;
+    operation.fAnyOperationsAborted = FALSE;
+    operation.hNameMappings = nullptr;
+    operation.lpszProgressTitle = nullptr;
+    return win::Win().SHFileOperationA(&operation) == 0;
+}
+
+void WaitSecondsHandling(unsigned char seconds, IActionUi& ui) {
+    const std::uint64_t start = win::Win().ElapsedMilliseconds();
+    const std::uint64_t span = seconds * 1000ull;
+    do {
+        ui.ProcessMessages();
+        win::Win().Sleep(10);
+    } while (win::Win().ElapsedMilliseconds() - start < span);
+}
+
+}  // namespace setup
