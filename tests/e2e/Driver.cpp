@@ -451,6 +451,12 @@ HWND Tool::WaitBox(Ms timeout, const std::wstring& windowClass) const {
 
 bool Tool::NoBoxFor(Ms time) const { return WaitBox(time) == nullptr; }
 
+HWND Tool::ShownHint() const {
+    for (HWND h : TopWindows())
+        if (_wcsicmp(ClassOf(h).c_str(), L"tooltips_class32") == 0) return h;
+    return nullptr;
+}
+
 HWND Tool::Focus() const {
     GUITHREADINFO g{};
     g.cbSize = sizeof g;
@@ -625,6 +631,16 @@ void PostKey(HWND hwnd, WORD vk, wchar_t ch) {
     PostMessageW(hwnd, WM_KEYDOWN, vk, 1 | scan);
     if (ch) PostMessageW(hwnd, WM_CHAR, ch, 1 | scan);
     PostMessageW(hwnd, WM_KEYUP, vk, 1 | scan | (1u << 30) | (1u << 31));
+}
+
+void MouseTo(HWND hwnd) {
+    RECT r = ScreenRect(hwnd);
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = ((r.left + r.right) / 2) * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+    in.mi.dy = ((r.top + r.bottom) / 2) * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &in, sizeof in);
 }
 
 void CloseBox(HWND hwnd) { PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); }

@@ -146,6 +146,8 @@ public:
     HWND WaitBox(Ms timeout = kWaitTimeout, const std::wstring& windowClass = L"") const;
     // True when no box comes within the time (a short look).
     bool NoBoxFor(Ms time = 1500ms) const;
+    // The tool's hint window while one is shown, else nullptr.
+    HWND ShownHint() const;
 
     // The window of the tool's thread that holds the keyboard focus, and
     // the active one.
@@ -229,6 +231,8 @@ void AltLetter(HWND focused, wchar_t letter);
 // A key posted to a window (WM_KEYDOWN, WM_CHAR for printable keys,
 // WM_KEYUP), for a window that is not in front.
 void PostKey(HWND hwnd, WORD vk, wchar_t ch = 0);
+// Moves the mouse pointer to the middle of a window (real input).
+void MouseTo(HWND hwnd);
 // The close box of a window's title bar (WM_SYSCOMMAND SC_CLOSE).
 void CloseBox(HWND hwnd);
 // A quit message to the tool's thread, as the terminate request posts it.

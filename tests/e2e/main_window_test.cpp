@@ -313,3 +313,25 @@ TEST_F(MainWindow, TwoCopiesRunSideBySide) {
     EXPECT_EQ(second.WaitExitOrKill(), 0u);
     EXPECT_TRUE(tool_->Running());
 }
+
+// Wine has no services console: the press must show nothing of the tool's
+// own (a window of the shell's may come, and is closed) and the window works
+// on.
+TEST_F(MainWindow, ServicesButtonWithoutAConsoleShowsNothingOfItsOwn) {
+    Start("services");
+    Click(C(BB_Services));
+    tool_->Settle();
+    if (HWND other = tool_->WaitBox(2s)) {
+        Box b = ReadBox(other);
+        EXPECT_NE(b.caption, L"Fbsetup") << "a box of the tool: " << Printable(b.text);
+        EXPECT_NE(b.caption, L"Warning") << "a box of the tool: " << Printable(b.text);
+        std::printf("the shell's own window: \"%s\" \"%s\"\n", WideToUtf8(b.caption).c_str(),
+                    Printable(b.text).c_str());
+        CloseBox(other);
+        EXPECT_TRUE(WaitGone(other));
+    }
+    EXPECT_TRUE(tool_->Running());
+    EXPECT_TRUE(IsWindowEnabled(main_));
+    Click(C(BB_Close));
+    EXPECT_EQ(tool_->WaitExitOrKill(), 0u);
+}

@@ -27,17 +27,6 @@ void Shoot(const std::string& name, HWND window) {
     std::printf("shot %s\n", name.c_str());
 }
 
-void MouseTo(HWND control) {
-    RECT r = ScreenRect(control);
-    int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
-    INPUT in{};
-    in.type = INPUT_MOUSE;
-    in.mi.dx = x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
-    in.mi.dy = y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &in, sizeof in);
-}
-
 // Shoots every box that a press brings, one after another, answering each
 // with the choice that changes least (Cancel, else Ignore, else OK).
 void ShootBoxes(Tool& tool, const std::string& prefix) {
