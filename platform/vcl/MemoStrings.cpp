@@ -108,6 +108,11 @@ void TMemoStrings::SaveFile(const std::string& path) {
             DWORD code = GetLastError();
             if (code != ERROR_FILE_NOT_FOUND) RaiseCreate(path, code);
         }
+        // The attribute is asked for as well: a process with the rights to
+        // ignore it may open the file, but the save still must not replace it.
+        DWORD attributes = GetFileAttributesA(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+            RaiseCreate(path, ERROR_ACCESS_DENIED);
     }
 
     // The new text goes to a file of its own in the same folder; only a

@@ -1,0 +1,381 @@
+// The line buffer's file operations on real files under Windows.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vcl/MemoStrings.h"
+#include "vcl/SysUtils.h"
+#include "vcl/TextRules.h"
+
+namespace {
+
+using vcl::StringMemo;
+using vcl::TMemoStrings;
+
+// When started as the child of the title test, this program only writes its
+// application title to the named file and ends.
+[[maybe_unused]] const bool kTitleChild = [] {
+    const char* out = std::getenv("FBS_WRITE_TITLE_TO");
+    if (!out || !*out) return false;
+    std::string title = vcl::ApplicationTitle();
+    HANDLE h = CreateFileA(out, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD wrote = 0;
+    WriteFile(h, title.data(), DWORD(title.size()), &wrote, nullptr);
+    CloseHandle(h);
+    ExitProcess(0);
+    return true;
+}();
+
+std::optional<std::string> ReadBytes(const std::string& path) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string bytes;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
+    CloseHandle(h);
+    return bytes;
+}
+
+bool WriteBytes(const std::string& path, const std::string& bytes) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD wrote = 0;
+    bool ok = WriteFile(h, bytes.data(), DWORD(bytes.size()), &wrote, nullptr) && wrote == bytes.size();
+    CloseHandle(h);
+    return ok;
+}
+
+std::string FullPath(const std::string& path) {
+    char buffer[MAX_PATH];
+    DWORD n = GetFullPathNameA(path.c_str(), MAX_PATH, buffer, nullptr);
+    return std::string(buffer, n);
+}
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        std::string name = data.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(h, &data));
+    FindClose(h);
+    return names;
+}
+
+void RemoveTree(const std::string& folder) {
+    for (const auto& name : NamesIn(folder)) {
+        std::string path = folder + "\\" + name;
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DWORD attributes = GetFileAttributesA(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            RemoveTree(path);
+        else
+            DeleteFileA(path.c_str());
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+
+// True when nobody else holds the file open.
+bool Closed(const std::string& path) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
+}
+
+template <class E>
+std::string FailureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const E& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return std::string("wrong class: ") + e.what();
+    }
+    return "no failure";
+}
+
+std::string CannotOpen(const std::string& path, DWORD code) {
+    return "Cannot open file \"" + vcl::AnsiToUtf8(FullPath(path)) + "\". " + vcl::SysErrorMessage(code);
+}
+
+std::string CannotCreate(const std::string& path, DWORD code) {
+    return "Cannot create file \"" + vcl::AnsiToUtf8(FullPath(path)) + "\". " + vcl::SysErrorMessage(code);
+}
+
+// Every test works in a fresh folder of its own, made the current folder so
+// that relative paths can be given.
+class MemoFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        static int counter = 0;
+        folder_ = std::string(temp) + "fbs-memo-" + std::to_string(GetCurrentProcessId()) + "-" +
+                  std::to_string(++counter);
+        ASSERT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr));
+        char current[MAX_PATH];
+        GetCurrentDirectoryA(MAX_PATH, current);
+        previous_ = current;
+        SetCurrentDirectoryA(folder_.c_str());
+    }
+    void TearDown() override {
+        SetCurrentDirectoryA(previous_.c_str());
+        RemoveTree(folder_);
+    }
+    std::string Path(const std::string& name) const { return folder_ + "\\" + name; }
+
+    std::string folder_;
+    std::string previous_;
+    StringMemo memo_{"earlier text\r\n"};
+    TMemoStrings lines_{memo_};
+};
+
+TEST_F(MemoFiles, LoadMissingFileNamesItsFullPath) {
+    std::string message = FailureOf<vcl::EFOpenError>([&] { lines_.LoadFile("missing.ini"); });
+    EXPECT_EQ(message, CannotOpen(Path("missing.ini"), ERROR_FILE_NOT_FOUND));
+    EXPECT_NE(message.find(folder_), std::string::npos) << message;
+    EXPECT_NE(message.back(), '.');
+    EXPECT_EQ(lines_.WholeText(), "earlier text\r\n");
+    EXPECT_FALSE(ReadBytes(Path("missing.ini")));
+}
+
+TEST_F(MemoFiles, LoadMissingFolder) {
+    EXPECT_EQ(FailureOf<vcl::EFOpenError>([&] { lines_.LoadFile("nowhere\\baze.ini"); }),
+              CannotOpen(Path("nowhere\\baze.ini"), ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(lines_.WholeText(), "earlier text\r\n");
+}
+
+TEST_F(MemoFiles, LoadRewritesBreaksAndClosesTheFile) {
+    ASSERT_TRUE(WriteBytes(Path("f.txt"), "a\nb\rc\r\r\nd\n\re"));
+    lines_.LoadFile(Path("f.txt"));
+    EXPECT_EQ(lines_.WholeText(), "a\r\nb\r\nc\r\n\r\nd\r\n\r\ne");
+    EXPECT_TRUE(Closed(Path("f.txt")));
+}
+
+TEST_F(MemoFiles, LoadAFileHeldOpenForWritingFails) {
+    ASSERT_TRUE(WriteBytes(Path("f.txt"), "text"));
+    HANDLE writer = CreateFileA(Path("f.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(FailureOf<vcl::EFOpenError>([&] { lines_.LoadFile(Path("f.txt")); }),
+              CannotOpen(Path("f.txt"), ERROR_SHARING_VIOLATION));
+    CloseHandle(writer);
+    EXPECT_EQ(lines_.WholeText(), "earlier text\r\n");
+}
+
+TEST_F(MemoFiles, LoadSharesTheFileWithReaders) {
+    ASSERT_TRUE(WriteBytes(Path("f.txt"), "text"));
+    HANDLE reader = CreateFileA(Path("f.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_NO_THROW(lines_.LoadFile(Path("f.txt")));
+    CloseHandle(reader);
+    EXPECT_EQ(lines_.WholeText(), "text");
+}
+
+TEST_F(MemoFiles, LoadAFolderFails) {
+    ASSERT_TRUE(CreateDirectoryA(Path("baze.ini").c_str(), nullptr));
+    std::string message = FailureOf<vcl::EFOpenError>([&] { lines_.LoadFile(Path("baze.ini")); });
+    EXPECT_EQ(message.rfind("Cannot open file \"" + vcl::AnsiToUtf8(Path("baze.ini")) + "\". ", 0), 0u) << message;
+    EXPECT_EQ(lines_.WholeText(), "earlier text\r\n");
+}
+
+TEST_F(MemoFiles, LoadRefusesAFileWithANulByte) {
+    const std::string bytes("gds_db\0tail\r\n", 13);
+    ASSERT_TRUE(WriteBytes(Path("services"), bytes));
+    EXPECT_EQ(FailureOf<vcl::EFOpenError>([&] { lines_.LoadFile(Path("services")); }),
+              "Cannot open file \"" + vcl::AnsiToUtf8(Path("services")) + "\". The file holds a NUL byte");
+    EXPECT_EQ(lines_.WholeText(), "earlier text\r\n");
+    EXPECT_EQ(ReadBytes(Path("services")), bytes);
+    EXPECT_TRUE(Closed(Path("services")));
+}
+
+// A memo control that cannot hold more than a few bytes.
+class TinyMemo : public vcl::IMemoText {
+public:
+    const std::string& GetText() const override { return text_; }
+    bool SetText(const std::string& ansi) override {
+        if (ansi.size() > 4) return false;
+        text_ = ansi;
+        return true;
+    }
+    void ReplaceText(size_t pos, size_t len, const std::string& ansi) override { text_.replace(pos, len, ansi); }
+
+private:
+    std::string text_ = "old";
+};
+
+TEST_F(MemoFiles, LoadTextTheMemoRefusesClosesTheFile) {
+    TinyMemo tiny;
+    TMemoStrings lines(tiny);
+    ASSERT_TRUE(WriteBytes(Path("f.txt"), "longer than four"));
+    EXPECT_EQ(FailureOf<vcl::EInvalidOperation>([&] { lines.LoadFile(Path("f.txt")); }),
+              "Text exceeds memo capacity");
+    EXPECT_EQ(lines.WholeText(), "old");
+    EXPECT_TRUE(Closed(Path("f.txt")));
+}
+
+TEST_F(MemoFiles, RoundTripKeepsEveryByte) {
+    std::string bytes;
+    for (int c = 1; c < 256; ++c)
+        if (c != '\r' && c != '\n') bytes += char(c);
+    bytes += "\r\n\xCF\xF0\xE8\xEC\xE5\xF0\r\n\x1A\r\nlast";
+    ASSERT_TRUE(WriteBytes(Path("in.txt"), bytes));
+    lines_.LoadFile(Path("in.txt"));
+    EXPECT_EQ(lines_.WholeText(), bytes);
+    lines_.SaveFile(Path("out.txt"));
+    EXPECT_EQ(ReadBytes(Path("out.txt")), bytes);
+    EXPECT_TRUE(Closed(Path("out.txt")));
+}
+
+TEST_F(MemoFiles, LfOnlyFileComesBackWithCrLf) {
+    ASSERT_TRUE(WriteBytes(Path("f.txt"), "one\ntwo\n"));
+    lines_.LoadFile(Path("f.txt"));
+    lines_.SaveFile(Path("f.txt"));
+    EXPECT_EQ(ReadBytes(Path("f.txt")), "one\r\ntwo\r\n");
+}
+
+TEST_F(MemoFiles, EmptyTextGivesAnEmptyFile) {
+    ASSERT_TRUE(WriteBytes(Path("f.txt"), "an earlier, longer content"));
+    lines_.ClearText();
+    lines_.SaveFile(Path("f.txt"));
+    EXPECT_EQ(ReadBytes(Path("f.txt")), "");
+    lines_.SaveFile(Path("new.txt"));
+    EXPECT_EQ(ReadBytes(Path("new.txt")), "");
+}
+
+TEST_F(MemoFiles, SaveLeavesOnlyTheFileInItsFolder) {
+    ASSERT_TRUE(WriteBytes(Path("baze.ini"), "old"));
+    lines_.SaveFile("baze.ini");
+    EXPECT_EQ(ReadBytes(Path("baze.ini")), "earlier text\r\n");
+    EXPECT_EQ(NamesIn(folder_), std::vector<std::string>{"baze.ini"});
+}
+
+TEST_F(MemoFiles, SaveIntoAReadOnlyFileFailsAndLeavesIt) {
+    ASSERT_TRUE(WriteBytes(Path("baze.ini"), "old content"));
+    ASSERT_TRUE(SetFileAttributesA(Path("baze.ini").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(FailureOf<vcl::EFCreateError>([&] { lines_.SaveFile("baze.ini"); }),
+              CannotCreate(Path("baze.ini"), ERROR_ACCESS_DENIED));
+    EXPECT_EQ(ReadBytes(Path("baze.ini")), "old content");
+    EXPECT_EQ(NamesIn(folder_), std::vector<std::string>{"baze.ini"});
+}
+
+TEST_F(MemoFiles, SaveIntoAFileHeldOpenFailsAndLeavesIt) {
+    ASSERT_TRUE(WriteBytes(Path("baze.ini"), "old content"));
+    for (DWORD share : {DWORD(0), DWORD(FILE_SHARE_READ), DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE)}) {
+        // Another program reading it: whatever it shares, the save needs the
+        // file to itself.
+        HANDLE other = CreateFileA(Path("baze.ini").c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(other, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(FailureOf<vcl::EFCreateError>([&] { lines_.SaveFile(Path("baze.ini")); }),
+                  CannotCreate(Path("baze.ini"), ERROR_SHARING_VIOLATION))
+            << "share " << share;
+        CloseHandle(other);
+        EXPECT_EQ(ReadBytes(Path("baze.ini")), "old content");
+    }
+    EXPECT_EQ(NamesIn(folder_), std::vector<std::string>{"baze.ini"});
+}
+
+TEST_F(MemoFiles, SaveOntoAFolderFails) {
+    ASSERT_TRUE(CreateDirectoryA(Path("baze.ini").c_str(), nullptr));
+    std::string message = FailureOf<vcl::EFCreateError>([&] { lines_.SaveFile(Path("baze.ini")); });
+    EXPECT_EQ(message, CannotCreate(Path("baze.ini"), ERROR_ACCESS_DENIED));
+    DWORD attributes = GetFileAttributesA(Path("baze.ini").c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(NamesIn(folder_), std::vector<std::string>{"baze.ini"});
+}
+
+TEST_F(MemoFiles, SaveIntoAMissingFolderCreatesNothing) {
+    EXPECT_EQ(FailureOf<vcl::EFCreateError>([&] { lines_.SaveFile("TempLates\\config\\baze.ini"); }),
+              CannotCreate(Path("TempLates\\config\\baze.ini"), ERROR_PATH_NOT_FOUND));
+    EXPECT_TRUE(NamesIn(folder_).empty());
+    EXPECT_EQ(lines_.WholeText(), "earlier text\r\n");
+}
+
+// A small file system of its own, mounted by the test run when it can be
+// (the folder then holds the file "mounted"): a write that runs out of
+// space part-way must leave the earlier file whole.
+TEST_F(MemoFiles, FullDiskLeavesTheEarlierFileWhole) {
+    const char* unixFolder = std::getenv("FBS_FULL_DISK");
+    if (!unixFolder || !*unixFolder) GTEST_SKIP() << "FBS_FULL_DISK not set";
+    std::string disk = std::string("Z:") + unixFolder;
+    for (char& c : disk)
+        if (c == '/') c = '\\';
+    if (!ReadBytes(disk + "\\mounted")) GTEST_SKIP() << "no small file system mounted at " << disk;
+
+    const std::string target = disk + "\\baze.ini", filler = disk + "\\filler";
+    const std::string old(8192, 'o');
+    ASSERT_TRUE(WriteBytes(target, old));
+    // Fill the disk, then free 16 KB: room for part of the new text only.
+    HANDLE h = CreateFileA(filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    const std::string chunk(4096, 'f');
+    DWORD wrote = 0, size = 0;
+    while (WriteFile(h, chunk.data(), DWORD(chunk.size()), &wrote, nullptr) && wrote == chunk.size()) size += wrote;
+    size += wrote;
+    ASSERT_GE(size, 16384u);
+    SetFilePointer(h, LONG(size - 16384), nullptr, FILE_BEGIN);
+    ASSERT_TRUE(SetEndOfFile(h));
+    CloseHandle(h);
+
+    lines_.ClearText();
+    lines_.AppendLine(std::string(40000, 'n'));
+    EXPECT_EQ(FailureOf<vcl::EWriteError>([&] { lines_.SaveFile(target); }), "Stream write error");
+    EXPECT_EQ(ReadBytes(target), old);
+    std::vector<std::string> names = NamesIn(disk);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"baze.ini", "filler", "mounted"}));
+
+    // With room again the same save goes through.
+    DeleteFileA(filler.c_str());
+    lines_.SaveFile(target);
+    EXPECT_EQ(ReadBytes(target), lines_.WholeText());
+    DeleteFileA(target.c_str());
+}
+
+TEST(ApplicationTitle, ThisProgram) {
+    EXPECT_EQ(vcl::ApplicationTitle(), "windows_tests");  // the first character as the file spells it
+}
+
+// The path is read as OEM text: a file whose ANSI name is the code page 866
+// spelling of ПРОГ is titled Прог.
+TEST_F(MemoFiles, ApplicationTitleReadsThePathAsOemText) {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    const std::string exe = Path("\x8F\x90\x8E\x83.exe");
+    if (!CopyFileA(self, exe.c_str(), FALSE)) {
+        // Wine gives ERROR_FILE_NOT_FOUND for every non-ASCII name when the
+        // Unix locale it runs in is not installed.
+        ASSERT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+        GTEST_SKIP() << "no file with a non-ASCII name can be made here (Unix locale missing?)";
+    }
+    const std::string out = Path("title.txt");
+    SetEnvironmentVariableA("FBS_WRITE_TITLE_TO", out.c_str());
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::string command = "\"" + exe + "\"";
+    BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                  &startup, &process);
+    SetEnvironmentVariableA("FBS_WRITE_TITLE_TO", nullptr);
+    ASSERT_TRUE(started);
+    WaitForSingleObject(process.hProcess, 30000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(ReadBytes(out), std::string("Прог"));
+}
+
+}  // namespace
