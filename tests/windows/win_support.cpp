@@ -1,5 +1,7 @@
 #include "win_support.h"
 
+#include "setup/ServiceControl.h"
+
 namespace wintest {
 
 void RemoveTree(const std::string& folder) {
@@ -77,6 +79,48 @@ bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs) {
         if (GetTickCount64() > end) return condition();
         Sleep(20);
     }
+}
+
+// Raw access to the real manager, apart from the code under test.
+DWORD RawState() {
+    SC_HANDLE m = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (!m) return 0;
+    DWORD state = 0;
+    if (SC_HANDLE s = OpenServiceA(m, setup::kGuardianService, SERVICE_QUERY_STATUS)) {
+        SERVICE_STATUS st{};
+        if (QueryServiceStatus(s, &st)) state = st.dwCurrentState;
+        CloseServiceHandle(s);
+    }
+    CloseServiceHandle(m);
+    return state;
+}
+
+bool RawExists() {
+    SC_HANDLE m = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE s = OpenServiceA(m, setup::kGuardianService, SERVICE_QUERY_STATUS);
+    if (s) CloseServiceHandle(s);
+    CloseServiceHandle(m);
+    return s != nullptr;
+}
+
+// Stops and deletes the stand-in service; one that refuses the stop has its
+// process ended.
+void RawRemove() {
+    SC_HANDLE m = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (SC_HANDLE s = OpenServiceA(m, setup::kGuardianService, SERVICE_ALL_ACCESS)) {
+        SERVICE_STATUS st{};
+        ControlService(s, SERVICE_CONTROL_STOP, &st);
+        auto stopped = [] { DWORD state = RawState(); return state == 0 || state == SERVICE_STOPPED; };
+        if (!wintest::WaitFor(stopped, 3000)) {
+            // The stand-in's own control ends it when it refuses the stop.
+            ControlService(s, 200, &st);
+            wintest::WaitFor(stopped);
+        }
+        DeleteService(s);
+        CloseServiceHandle(s);
+    }
+    CloseServiceHandle(m);
+    wintest::WaitFor([] { return !RawExists(); });
 }
 
 }  // namespace wintest

@@ -112,4 +112,12 @@ void CopyTree(const std::string& from, const std::string& to);
 // Polls until the condition holds or the time is up; its last answer.
 bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
 
+// Raw calls to the real service manager, apart from the code under test,
+// on the guardian service: its state (0 when it cannot be read), whether it
+// exists, and its removal (stopped first; one that refuses the stop is ended
+// by the stand-in's own control).
+DWORD RawState();
+bool RawExists();
+void RawRemove();
+
 }  // namespace wintest
