@@ -28,8 +28,10 @@ const ButtonKind kButtonKinds[] = {
     {mbIgnore, L"&Ignore", mrIgnore},
 };
 
-// Each CR, each LF and each CR LF ends a line.
+// Each CR, each LF and each CR LF ends a line; as in DrawText, a break at
+// the very end opens no further line, and an empty text has no line at all.
 std::vector<std::wstring> SplitLines(const std::wstring& text) {
+    if (text.empty()) return {};
     std::vector<std::wstring> lines(1);
     for (size_t i = 0; i < text.size(); ++i) {
         wchar_t c = text[i];
@@ -40,6 +42,7 @@ std::vector<std::wstring> SplitLines(const std::wstring& text) {
             lines.back() += c;
         }
     }
+    if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
     return lines;
 }
 
