@@ -278,6 +278,19 @@ TEST(ShellCopy, System32OfA32BitProcessIsSysWow64) {
     wintest::RemoveTree(folder);
 }
 
+// The services file's folder is exempt from that redirection (on Windows
+// and under Wine alike): the 32-bit tool reads and writes the system's own.
+TEST(ShellCopy, ServicesFolderOfA32BitProcessIsNotRedirected) {
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    std::string name = "fbs-etc-probe-" + std::to_string(GetCurrentProcessId());
+    std::string viaSystem32 = std::string(windows) + "\\system32\\drivers\\etc\\" + name;
+    wintest::WriteBytes(viaSystem32, "probe");
+    EXPECT_TRUE(win::FileExists(std::string(windows) + "\\sysnative\\drivers\\etc\\" + name));
+    EXPECT_FALSE(win::FileExists(std::string(windows) + "\\syswow64\\drivers\\etc\\" + name));
+    DeleteFileA(viaSystem32.c_str());
+}
+
 // ---- the wait ---------------------------------------------------------------
 
 namespace {
