@@ -109,7 +109,6 @@ private:
     int FocusedButton() const;
     int Mnemonic(wchar_t c) const;
     int CancelAnswer() const;
-    int DefaultAnswer() const;
 
     std::wstring text_;
     std::wstring caption_;
@@ -335,11 +334,10 @@ void MessageForm::FocusButton(size_t index) {
     if (GetFocus() != buttons_[index]) SetFocus(buttons_[index]);
 }
 
+// The button that holds the form's focus; the form keeps it while another
+// window is active, as a form keeps its active control.
 int MessageForm::FocusedButton() const {
-    HWND focus = GetFocus();
-    for (size_t i = 0; i < buttons_.size(); ++i)
-        if (buttons_[i] == focus) return kinds_[i]->answer;
-    return mrNone;
+    return focused_ < buttons_.size() ? kinds_[focused_]->answer : mrNone;
 }
 
 wchar_t UpperChar(wchar_t c) {
@@ -357,13 +355,6 @@ int MessageForm::Mnemonic(wchar_t c) const {
 
 int MessageForm::CancelAnswer() const {
     for (int answer : {mrCancel, mrNo, mrOk})
-        for (const auto* kind : kinds_)
-            if (kind->answer == answer) return answer;
-    return mrNone;
-}
-
-int MessageForm::DefaultAnswer() const {
-    for (int answer : {mrOk, mrYes, mrRetry})
         for (const auto* kind : kinds_)
             if (kind->answer == answer) return answer;
     return mrNone;
@@ -390,10 +381,9 @@ bool MessageForm::DialogKey(const MSG& msg) {
             return true;
         }
         case VK_RETURN:
-            // A button always holds the focus; the nominal default only
-            // stands in when none does.
+            // A button always holds the focus, so the nominal default (OK,
+            // else Yes, else Retry) never takes Enter here.
             answer = FocusedButton();
-            if (answer == mrNone) answer = DefaultAnswer();
             break;
         case VK_SPACE:
             answer = FocusedButton();
