@@ -278,6 +278,8 @@ TEST_F(Dialogs, EachKindIsBuiltAsADriverReadsIt) {
                                  ASSERT_TRUE(icon);
                                  EXPECT_EQ(ClassOf(icon), L"Static");
                                  EXPECT_EQ(GetWindowLongW(icon, GWL_STYLE) & SS_TYPEMASK, SS_ICON);
+                                 EXPECT_EQ(HICON(SendMessageW(icon, STM_GETICON, 0, 0)),
+                                           LoadIconW(nullptr, MAKEINTRESOURCEW(32515)));  // IDI_EXCLAMATION
                                  RECT r = ClientRectIn(icon, box);
                                  EXPECT_EQ(r.right - r.left, 32);
                                  EXPECT_EQ(r.bottom - r.top, 32);
