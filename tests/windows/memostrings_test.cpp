@@ -157,6 +157,15 @@ TEST_F(MemoFiles, LoadMissingFolder) {
     EXPECT_EQ(lines_.WholeText(), "earlier text\r\n");
 }
 
+// Paths are ANSI (code page 1251 here); messages are UTF-8.
+TEST_F(MemoFiles, MessagesCarryTheCyrillicPathAsUtf8) {
+    const std::string path = "\xCF\xF0\xEE\xE3\\baze.ini";  // Прог\baze.ini
+    std::string open = FailureOf<vcl::EFOpenError>([&] { lines_.LoadFile(path); });
+    std::string create = FailureOf<vcl::EFCreateError>([&] { lines_.SaveFile(path); });
+    for (const auto& message : {open, create})
+        EXPECT_NE(message.find("\\\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB3\\baze.ini\". "), std::string::npos) << message;
+}
+
 TEST_F(MemoFiles, LoadRewritesBreaksAndClosesTheFile) {
     ASSERT_TRUE(WriteBytes(Path("f.txt"), "a\nb\rc\r\r\nd\n\re"));
     lines_.LoadFile(Path("f.txt"));
