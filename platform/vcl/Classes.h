@@ -2,6 +2,7 @@
 // set from a form description, and string lists. Portable.
 #pragma once
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,14 @@ struct TDfmValue {
     std::string text;                 // String (UTF-8) or Identifier
     std::vector<std::string> items;   // Set members or StringList lines (UTF-8)
     std::vector<unsigned char> bytes; // Binary
+};
+
+// A published method of a form class, found by name when a form description
+// binds an event to it. code holds the bound handler (a TNotifyEvent, or
+// another event type of the toolkit); empty for a method that is no handler.
+struct TMethod {
+    std::string name;
+    std::any code;
 };
 
 // A component owns the components created with it as owner and frees them,
@@ -49,6 +58,19 @@ public:
     // Called once every component of the description has its properties,
     // so that references by name can be resolved.
     virtual void Loaded() {}
+    // The component that holds this one in the form description (a
+    // control's parent); the default keeps no such link.
+    virtual bool SetParentComponent(TComponent* parent) { (void)parent; return parent == nullptr; }
+    // Binds event property name to a handler; false when there is no such
+    // event or the handler has the wrong type.
+    virtual bool BindEvent(const std::string& name, const TMethod& method) {
+        (void)name; (void)method;
+        return false;
+    }
+
+    // Frees the owned components now, last created first. A class whose
+    // components depend on its own members calls it in its destructor.
+    void DestroyComponents();
 
     virtual const char* ClassName() const = 0;
 

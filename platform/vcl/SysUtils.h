@@ -41,6 +41,7 @@ VCL_EXCEPTION(EFOpenError, EStreamError);
 VCL_EXCEPTION(EWriteError, EStreamError);
 VCL_EXCEPTION(EReadError, EStreamError);
 VCL_EXCEPTION(EInOutError, Exception);
+VCL_EXCEPTION(EResNotFound, Exception);
 
 #ifdef _WIN32
 std::wstring Utf8ToWide(const std::string& utf8);

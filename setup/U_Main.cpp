@@ -1,0 +1,112 @@
+#include "setup/U_Main.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "fib/FIBRegister.h"
+#include "win/WinApi.h"
+
+TF_Settings* F_Settings = nullptr;
+
+namespace {
+// The data-access package makes its classes known as the program starts,
+// before the form description is read.
+const bool fibRegistered = (fib::RegisterClasses(), true);
+}  // namespace
+
+vcl::TFormClass TF_Settings::FormClass(TF_Settings* self) {
+    using vcl::TComponent;
+    auto field = [](const char* name, auto*& member) {
+        return vcl::TPublishedField{name, [&member](TComponent* c) {
+                                        member = dynamic_cast<std::remove_reference_t<decltype(member)>>(c);
+                                        return member != nullptr;
+                                    }};
+    };
+    vcl::TFormClass fc;
+    fc.className = "TF_Settings";
+    fc.published.fields = {
+        field("GroupBox1", self->GroupBox1),     field("Ed_SERVER", self->Ed_SERVER),
+        field("Ed_BASE", self->Ed_BASE),         field("BB_BASE", self->BB_BASE),
+        field("BB_FBInstall", self->BB_FBInstall), field("M_Messech", self->M_Messech),
+        field("Panel1", self->Panel1),           field("BB_Load", self->BB_Load),
+        field("BB_Close", self->BB_Close),       field("BB_Save", self->BB_Save),
+        field("IBDbase", self->IBDbase),         field("IBTransaction", self->IBTransaction),
+        field("IBTransRead", self->IBTransRead), field("IBQuery", self->IBQuery),
+        field("DataSource1", self->DataSource1), field("BB_FBCheck", self->BB_FBCheck),
+        field("BB_Services", self->BB_Services),
+    };
+    fc.published.methods = {
+        vcl::NotifyMethod("BB_LoadClick", &TF_Settings::BB_LoadClick, self),
+        vcl::NotifyMethod("BB_FBInstallClick", &TF_Settings::BB_FBInstallClick, self),
+        {"IsServiceRunning", {}},
+        {"ServiceStop", {}},
+        {"ServiceStart", {}},
+        vcl::NotifyMethod("BB_FBCheckClick", &TF_Settings::BB_FBCheckClick, self),
+        vcl::NotifyMethod("BB_BASEClick", &TF_Settings::BB_BASEClick, self),
+        vcl::CloseMethod("FormClose", &TF_Settings::FormClose, self),
+        vcl::NotifyMethod("BB_SaveClick", &TF_Settings::BB_SaveClick, self),
+        vcl::NotifyMethod("BB_ServicesClick", &TF_Settings::BB_ServicesClick, self),
+    };
+    fc.windowIds = {
+        {"Ed_SERVER", 101}, {"Ed_BASE", 102},  {"BB_BASE", 103},     {"BB_FBInstall", 104},
+        {"M_Messech", 105}, {"BB_FBCheck", 106}, {"BB_Services", 107}, {"BB_Load", 108},
+        {"BB_Close", 109},  {"BB_Save", 110},  {"GroupBox1", 111},   {"Panel1", 112},
+    };
+    return fc;
+}
+
+// ---------------------------------------------------------------- BB_LoadClick
+void TF_Settings::BB_LoadClick(vcl::TObject* /*Sender*/) {
+}
+
+// ---------------------------------------------------------------- BB_FBInstallClick
+void TF_Settings::BB_FBInstallClick(vcl::TObject* /*Sender*/) {
+}
+
+// ---------------------------------------------------------------- IsServiceRunning
+bool TF_Settings::IsServiceRunning(const std::string& /*serviceName*/) {
+    return false;
+}
+
+// ---------------------------------------------------------------- ServiceStop
+bool TF_Settings::ServiceStop(const std::string& /*serviceName*/) {
+    return false;
+}
+
+// ---------------------------------------------------------------- ServiceStart
+bool TF_Settings::ServiceStart(const std::string& /*serviceName*/) {
+    return false;
+}
+
+// ---------------------------------------------------------------- BB_FBCheckClick
+void TF_Settings::BB_FBCheckClick(vcl::TObject* /*Sender*/) {
+}
+
+// ---------------------------------------------------------------- BB_BASEClick
+void TF_Settings::BB_BASEClick(vcl::TObject* /*Sender*/) {
+}
+
+// ---------------------------------------------------------------- FormClose
+void TF_Settings::FormClose(vcl::TObject* /*Sender*/, vcl::TCloseAction& /*Action*/) {
+    // The close goes on (the action stays caHide) and ends the program.
+    IBDbase->Close();
+}
+
+// ---------------------------------------------------------------- BB_SaveClick
+void TF_Settings::BB_SaveClick(vcl::TObject* /*Sender*/) {
+}
+
+// ---------------------------------------------------------------- BB_ServicesClick
+void TF_Settings::BB_ServicesClick(vcl::TObject* /*Sender*/) {
+    // Whether the console opens is not looked at: the shell reports its own failures.
+    win::Win().ShellExecuteA(nullptr, "open", "services.msc", "/s", nullptr, SW_SHOWNORMAL);
+}
+
+// ---------------------------------------------------------------- WaitSeconds
+void WaitSeconds(unsigned char /*seconds*/) {
+}
+
+// ---------------------------------------------------------------- ShellCopyFile
+bool ShellCopyFile(const std::string& /*from*/, const std::string& /*to*/) {
+    return false;
+}
