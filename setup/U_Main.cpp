@@ -4,6 +4,11 @@
 #include <shellapi.h>
 
 #include "fib/FIBRegister.h"
+#include "setup/ServiceControl.h"
+#include "setup/SetUpAction.h"
+#include "setup/ConnectionName.h"
+#include "vcl/Dialogs.h"
+#include "vcl/SysUtils.h"
 #include "win/WinApi.h"
 
 TF_Settings* F_Settings = nullptr;
@@ -61,29 +66,58 @@ void TF_Settings::BB_LoadClick(vcl::TObject* /*Sender*/) {
 
 // ---------------------------------------------------------------- BB_FBInstallClick
 void TF_Settings::BB_FBInstallClick(vcl::TObject* /*Sender*/) {
+    setup::RunSetUpAction(M_Messech->Lines(), setup::VclActionUi());
 }
 
 // ---------------------------------------------------------------- IsServiceRunning
-bool TF_Settings::IsServiceRunning(const std::string& /*serviceName*/) {
-    return false;
+bool TF_Settings::IsServiceRunning(const std::string& serviceName) {
+    return setup::IsServiceRunning(serviceName);
 }
 
 // ---------------------------------------------------------------- ServiceStop
-bool TF_Settings::ServiceStop(const std::string& /*serviceName*/) {
-    return false;
+bool TF_Settings::ServiceStop(const std::string& serviceName) {
+    return setup::ServiceStop(serviceName, setup::VclActionUi());
 }
 
 // ---------------------------------------------------------------- ServiceStart
-bool TF_Settings::ServiceStart(const std::string& /*serviceName*/) {
-    return false;
+bool TF_Settings::ServiceStart(const std::string& serviceName) {
+    return setup::ServiceStart(serviceName);
 }
 
 // ---------------------------------------------------------------- BB_FBCheckClick
 void TF_Settings::BB_FBCheckClick(vcl::TObject* /*Sender*/) {
+    setup::CheckGuardianService(setup::VclActionUi());
 }
 
 // ---------------------------------------------------------------- BB_BASEClick
 void TF_Settings::BB_BASEClick(vcl::TObject* /*Sender*/) {
+    for (;;) {
+        try {
+            IBDbase->Close();
+            const std::string server = Ed_SERVER->Text();
+            const std::string base = Ed_BASE->Text();
+            IBDbase->SetDBName(setup::ServerPart(server) + setup::FilePart(base));
+            IBDbase->DBParams().Clear();
+            IBDbase->DBParams().Add("user_name=SYSDBA");
+            IBDbase->DBParams().Add("password=" + fib::AdminPassword());
+            IBDbase->DBParams().Add("lc_ctype=WIN1251");
+            IBDbase->Open();
+            break;
+        } catch (...) {
+            // The failure's own text is never shown: the question stands for it.
+        }
+        const int answer = vcl::MessageDlg("Повторить подключение ?", vcl::mtWarning, vcl::mbAbortRetryIgnore, 0);
+        if (answer == vcl::mrRetry) continue;
+        if (answer == vcl::mrIgnore) return;
+        if (answer == vcl::mrAbort) vcl::Application->Terminate();
+        break;
+    }
+    // The outcome goes by the connection's state, not by how the last attempt ended.
+    if (IBDbase->Connected())
+        vcl::ShowMessage("Поздравляю !!! Соединение удачно прошло");
+    else
+        vcl::ShowMessage("Ошибка подключения к \r" + vcl::AnsiToUtf8(IBDbase->DBName()) +
+                         "\r !!! Проверьте все ли запущено и указаный путь");
 }
 
 // ---------------------------------------------------------------- FormClose
@@ -103,10 +137,11 @@ void TF_Settings::BB_ServicesClick(vcl::TObject* /*Sender*/) {
 }
 
 // ---------------------------------------------------------------- WaitSeconds
-void WaitSeconds(unsigned char /*seconds*/) {
+void WaitSeconds(unsigned char seconds) {
+    setup::WaitSecondsHandling(seconds, setup::VclActionUi());
 }
 
 // ---------------------------------------------------------------- ShellCopyFile
-bool ShellCopyFile(const std::string& /*from*/, const std::string& /*to*/) {
-    return false;
+bool ShellCopyFile(const std::string& from, const std::string& to) {
+    return setup::ShellCopy(from, to);
 }
