@@ -299,4 +299,73 @@ TEST_F(Connection, SecondPressAndTheWindowsCloseDetach) {
     EXPECT_EQ(observer.OtherAttachments(), 0);
 }
 
+// The registry refuses the alias record: a lasting key cannot be made below
+// a volatile one. So the open raises after its attachment was made.
+class RefusedAlias {
+public:
+    static constexpr const char* kAliases = "Software\\FIBC_Software\\Aliases";
+    RefusedAlias() {
+        RegDeleteTree(kAliases);
+        HKEY key;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, kAliases, 0, nullptr, REG_OPTION_VOLATILE, KEY_WRITE, nullptr, &key,
+                            nullptr) != ERROR_SUCCESS)
+            throw std::runtime_error("cannot make the volatile alias key");
+        RegCloseKey(key);
+    }
+    ~RefusedAlias() { RegDeleteTree(kAliases); }
+};
+
+// Closing the question without a choice: the success text, since the
+// connection holds its attachment; the window's close detaches it.
+TEST_F(Connection, OpenRaisingWithItsAttachmentReportsSuccess) {
+    Observer observer;
+    RefusedAlias refused;
+    Start("connect-attached");
+    Fields("localhost", ConnectFile());
+    Box q = Press();
+    ASSERT_TRUE(IsQuestion(q));
+    EXPECT_EQ(observer.OtherAttachments(), 1);
+    Answer(q, BoxKey::CloseBox);
+    Box b = ReadToolBox(*tool_, 10s);
+    ASSERT_TRUE(IsPlain(b, kSuccess));
+    Answer(b, BoxKey::Enter);
+    EXPECT_FALSE(RegKeyExists(kAliasKey));
+    CloseWindow();
+    EXPECT_EQ(observer.OtherAttachments(), 0);
+}
+
+// Ignore leaves the attachment open; the next press closes it before its
+// own attempt, so the server never sees two.
+TEST_F(Connection, IgnoreKeepsTheAttachmentUntilTheNextPress) {
+    Observer observer;
+    RefusedAlias refused;
+    Start("connect-attached-ignore");
+    Fields("localhost", ConnectFile());
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE("press " + std::to_string(press));
+        Box q = Press();
+        ASSERT_TRUE(IsQuestion(q));
+        Answer(q, BoxKey::Click, kIgnore);
+        EXPECT_TRUE(NoBoxFor(1s));
+        EXPECT_EQ(observer.OtherAttachments(), 1);
+    }
+    CloseWindow();
+    EXPECT_EQ(observer.OtherAttachments(), 0);
+}
+
+// Abort with the attachment in place: the close handler does not run, and
+// the attachment goes as the form is destroyed; the exit code is 0.
+TEST_F(Connection, AbortWithTheAttachmentDetachesAtTheProgramsEnd) {
+    Observer observer;
+    RefusedAlias refused;
+    Start("connect-attached-abort");
+    Fields("localhost", ConnectFile());
+    Box q = Press();
+    ASSERT_TRUE(IsQuestion(q));
+    EXPECT_EQ(observer.OtherAttachments(), 1);
+    Answer(q, BoxKey::Click, kAbort);
+    EXPECT_EQ(tool_->WaitExitOrKill(15s), 0u);
+    EXPECT_EQ(observer.OtherAttachments(), 0);
+}
+
 }  // namespace

@@ -117,6 +117,31 @@ TEST_F(BridgeTest, LibraryMissingOrWithoutEntryPointsIsNotKept) {
     db.Close();
 }
 
+// The registry refuses a lasting key below a volatile one: the alias record
+// cannot be written, so the open raises with its attachment in place.
+TEST_F(BridgeTest, AliasThatTheRegistryRefusesKeepsTheAttachment) {
+    const char aliases[] = "Software\\FIBC_Software\\Aliases";
+    RegDeleteKeyA(HKEY_CURRENT_USER, aliases);
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, aliases, 0, nullptr, REG_OPTION_VOLATILE, KEY_WRITE, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    fib::TpFIBDatabase db(nullptr);
+    db.SetAliasName("SYSDBA");
+    Prepare(db, kBase, fib::AdminPassword());
+    try {
+        db.Open();
+        ADD_FAILURE() << "the alias record was written below a volatile key";
+    } catch (const fib::EFIBError& e) {
+        EXPECT_NE(e.Message().find("alias"), std::string::npos) << e.Message();
+    }
+    EXPECT_TRUE(db.Connected());
+    db.Close();
+    EXPECT_FALSE(db.Connected());
+    RegDeleteKeyA(HKEY_CURRENT_USER, aliases);
+}
+
 // A record in the registry is read as the form is loaded; the password line
 // comes from the setting.
 TEST_F(BridgeTest, AliasReadFromTheRegistryWhenLoaded) {
