@@ -7,6 +7,8 @@
 #include "setup/ServiceControl.h"
 #include "setup/SetUpAction.h"
 #include "setup/ConnectionName.h"
+#include "setup/SettingsLines.h"
+#include "setup/SettingsText.h"
 #include "vcl/Dialogs.h"
 #include "vcl/SysUtils.h"
 #include "win/WinApi.h"
@@ -62,6 +64,44 @@ vcl::TFormClass TF_Settings::FormClass(TF_Settings* self) {
 
 // ---------------------------------------------------------------- BB_LoadClick
 void TF_Settings::BB_LoadClick(vcl::TObject* /*Sender*/) {
+    const std::string path = win::ProgramFolder() + setup::kSettingsFile;
+    if (!win::FileExists(path)) {
+        vcl::ShowMessage("Фаил не найден !!!\r\rИли вы скинули программу\r не в ту папку\r или он удален");
+        Ed_BASE->SetText("");
+        return;
+    }
+    // The text-file failures of the class library, by the system's code;
+    // the default handling shows them.
+    auto failure = [](DWORD code) {
+        switch (code) {
+            case ERROR_FILE_NOT_FOUND: return vcl::EInOutError("File not found");
+            case ERROR_PATH_NOT_FOUND: return vcl::EInOutError("Invalid filename");
+            case ERROR_TOO_MANY_OPEN_FILES: return vcl::EInOutError("Too many open files");
+            case ERROR_ACCESS_DENIED: return vcl::EInOutError("File access denied");
+            default: return vcl::EInOutError("I/O error " + std::to_string(code));
+        }
+    };
+    // Other programs may read the file meanwhile, but not write it.
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) throw failure(GetLastError());
+    std::string base;
+    {
+        // Closed on every path, before a failed read is reported.
+        struct File {
+            HANDLE handle;
+            ~File() { CloseHandle(handle); }
+        } file{handle};
+        setup::SettingsLineReader reader([&](char* buffer, size_t capacity) -> size_t {
+            DWORD read = 0;
+            if (!ReadFile(file.handle, buffer, static_cast<DWORD>(capacity), &read, nullptr))
+                throw failure(GetLastError());
+            return read;
+        });
+        Ed_SERVER->SetText(reader.ReadLine());
+        base = reader.ReadLine();
+    }
+    Ed_BASE->SetText(base);
 }
 
 // ---------------------------------------------------------------- BB_FBInstallClick
@@ -128,6 +168,25 @@ void TF_Settings::FormClose(vcl::TObject* /*Sender*/, vcl::TCloseAction& /*Actio
 
 // ---------------------------------------------------------------- BB_SaveClick
 void TF_Settings::BB_SaveClick(vcl::TObject* /*Sender*/) {
+    const std::string server = Ed_SERVER->Text();
+    const std::string base = Ed_BASE->Text();
+    const std::string serverPart = setup::ServerPart(server);
+    const std::string databasePart = setup::DatabasePart(base);
+    const std::string path = win::ProgramFolder() + setup::kSettingsFile;
+    vcl::TMemoStrings& lines = M_Messech->Lines();
+    const bool exists = win::FileExists(path);
+    // Not guarded: a file that cannot be read reaches the default handling,
+    // nothing is written, and the buffer keeps what it held.
+    if (exists) lines.LoadFile(path);
+    setup::PutSettingsLines(lines, exists, serverPart, databasePart);
+    try {
+        lines.SaveFile(path);
+        lines.ClearText();
+        vcl::ShowMessage("настройки сохранены");
+    } catch (...) {
+        lines.ClearText();
+        vcl::ShowMessage("ошибка сохранения настроек");
+    }
 }
 
 // ---------------------------------------------------------------- BB_ServicesClick
