@@ -54,5 +54,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     } catch (const std::exception& e) {
         return ShowStartFailure("Exception", e.what(), CallerAddress());
     }
+    // The program's end: the form and its components are destroyed, an
+    // attachment still held is detached.
+    vcl::DoneApplication();
     return 0;
 }

@@ -31,10 +31,7 @@ void RegisterControlClasses() {
 // the class library's own.
 struct ApplicationLifetime {
     ApplicationLifetime() { Application = new TApplication(nullptr); }
-    ~ApplicationLifetime() {
-        delete Application;
-        Application = nullptr;
-    }
+    ~ApplicationLifetime() { DoneApplication(); }
 } applicationLifetime;
 
 std::string ResourceName(const char* className) {
@@ -44,6 +41,12 @@ std::string ResourceName(const char* className) {
 }
 
 }  // namespace
+
+void DoneApplication() {
+    TApplication* app = Application;
+    Application = nullptr;
+    delete app;
+}
 
 void HandleEscapedException() {
     try {
@@ -346,6 +349,9 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
         Close();
         return 0;
+    case WM_SIZE:
+        if (wp == SIZE_RESTORED && Application && Application->MainForm() == this) Application->NoteRestored();
+        break;
     case WM_ACTIVATE:
         if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp)) {
             // The focus goes back where it was, or to the first tab stop.
@@ -402,9 +408,11 @@ void TApplication::Run() {
     GetStartupInfoW(&si);
     int cmd = (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWNORMAL;
     if (cmd == SW_SHOWMINNOACTIVE) {
-        // Only the taskbar entry until the user restores it.
+        // Only the taskbar entry until the user restores it, the form's or
+        // the application's; the other then follows.
         minimized_ = true;
         ShowWindow(handle_, SW_SHOWMINNOACTIVE);
+        mainForm_->Show(SW_SHOWMINNOACTIVE);
     } else {
         ShowWindow(handle_, SW_SHOWNA);
         mainForm_->Show(cmd == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
@@ -417,7 +425,9 @@ void TApplication::Run() {
 void TApplication::RestoreFromMinimized() {
     if (!minimized_) return;
     minimized_ = false;
-    if (mainForm_) mainForm_->Show(SW_SHOWNORMAL);
+    if (IsIconic(handle_)) ShowWindow(handle_, SW_RESTORE);
+    if (mainForm_ && mainForm_->Handle() && IsIconic(mainForm_->Handle())) mainForm_->Show(SW_RESTORE);
+    if (mainForm_ && mainForm_->Handle()) SetForegroundWindow(mainForm_->Handle());
 }
 
 LRESULT CALLBACK TApplication::AppWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -429,7 +439,7 @@ LRESULT CALLBACK TApplication::AppWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM
                 if (wp == SIZE_RESTORED && app->minimized_) {
                     // Back to no size, and the main form comes up instead.
                     SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-                    app->RestoreFromMinimized();
+                    app->NoteRestored();
                     return 0;
                 }
                 break;

@@ -143,6 +143,9 @@ public:
     // The keys that the toolkit handles before the control that has the
     // focus: Tab, Enter, Esc and the accelerators. True when taken.
     bool IsKeyMsg(const MSG& msg);
+    // The main form or the application's window was restored after a
+    // minimised start: the other follows.
+    void NoteRestored() { RestoreFromMinimized(); }
 
 private:
     std::string title_;
@@ -156,6 +159,11 @@ private:
 };
 
 extern TApplication* Application;
+
+// The program's end: destroys the application object and with it every
+// form and component; called by the start routine after the loop, and at
+// the latest when the program exits.
+void DoneApplication();
 
 template <class T>
 void TApplication::CreateForm(T*& reference) {

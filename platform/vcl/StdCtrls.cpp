@@ -95,11 +95,18 @@ TMemo::~TMemo() = default;
 void TMemo::CreateParams(TCreateParams& p) {
     p.windowClass = L"EDIT";
     p.style |= ES_MULTILINE | ES_AUTOVSCROLL | (wordWrap_ ? 0 : ES_AUTOHSCROLL) | (readOnly_ ? ES_READONLY : 0);
+    // The flat border is added once the control exists (CreateWnd).
     if (ctl3D_) p.exStyle |= WS_EX_CLIENTEDGE;
-    else p.style |= WS_BORDER;
 }
 
 void TMemo::CreateWnd() {
+    if (!ctl3D_) {
+        // A border of the window frame, one pixel outside the client area:
+        // some edit controls draw a WS_BORDER given at creation inside it.
+        SetWindowLongW(handle_, GWL_STYLE, GetWindowLongW(handle_, GWL_STYLE) | WS_BORDER);
+        SetWindowPos(handle_, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
     SendMessageW(handle_, EM_LIMITTEXT, 0, 0);
     SetWindowTextW(handle_, AnsiToWide(text_).c_str());
 }
