@@ -329,6 +329,14 @@ BOOL CALLBACK CollectTop(HWND hwnd, LPARAM lp) {
     return TRUE;
 }
 
+BOOL CALLBACK CollectAllTop(HWND hwnd, LPARAM lp) {
+    auto* d = reinterpret_cast<FindData*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid == d->pid) d->found.push_back(hwnd);
+    return TRUE;
+}
+
 std::wstring CaptionOf(HWND hwnd) {
     wchar_t buf[512];
     int n = GetWindowTextW(hwnd, buf, 512);
@@ -381,9 +389,11 @@ void Tool::Kill() {
     WaitForSingleObject(pi_.hProcess, 5000);
 }
 
-HWND Tool::WaitMainWindow(Ms timeout) {
+HWND Tool::WaitMainWindow(Ms timeout, bool visible) {
     WaitFor(timeout, [&] {
-        for (HWND h : TopWindows())
+        FindData d{pi_.dwProcessId, {}};
+        EnumWindows(visible ? CollectTop : CollectAllTop, reinterpret_cast<LPARAM>(&d));
+        for (HWND h : d.found)
             if (CaptionOf(h) == L"Настройка") {
                 main_ = h;
                 return true;
@@ -406,6 +416,8 @@ BOOL CALLBACK MatchId(HWND h, LPARAM lp) {
     return FALSE;
 }
 }  // namespace
+
+HWND Tool::AppWindow() const { return main_ ? GetWindow(main_, GW_OWNER) : nullptr; }
 
 HWND Tool::Control(int id) const {
     // The controls sit in the group box and the panel: search the whole tree.
@@ -437,8 +449,9 @@ HWND Tool::WaitWindow(const std::wstring& caption, Ms timeout) const {
 HWND Tool::WaitBox(Ms timeout, const std::wstring& windowClass) const {
     HWND hit = nullptr;
     WaitFor(timeout, [&] {
+        HWND app = AppWindow();
         for (HWND h : TopWindows()) {
-            if (h == main_) continue;
+            if (h == main_ || h == app || IsIconic(h)) continue;
             if (!(GetWindowLongW(h, GWL_STYLE) & WS_CAPTION)) continue;  // hints, the desktop's own
             if (!windowClass.empty() && ClassOf(h) != windowClass) continue;
             hit = h;
@@ -450,6 +463,19 @@ HWND Tool::WaitBox(Ms timeout, const std::wstring& windowClass) const {
 }
 
 bool Tool::NoBoxFor(Ms time) const { return WaitBox(time) == nullptr; }
+
+std::string Tool::DescribeWindows() const {
+    FindData d{pi_.dwProcessId, {}};
+    EnumWindows(CollectAllTop, reinterpret_cast<LPARAM>(&d));
+    std::string out = Running() ? "running" : "ended";
+    for (HWND h : d.found) {
+        out += "; \"" + WideToUtf8(CaptionOf(h)) + "\" " + WideToUtf8(ClassOf(h)) + " " +
+               Describe(ScreenRect(h)) + (IsWindowVisible(h) ? "" : " hidden");
+        Box b = ReadBox(h);
+        if (!b.text.empty()) out += " text \"" + Printable(b.text) + "\"";
+    }
+    return out;
+}
 
 HWND Tool::ShownHint() const {
     for (HWND h : TopWindows())
@@ -626,11 +652,14 @@ void AltLetter(HWND focused, wchar_t letter) {
     PostMessageW(focused, WM_SYSKEYUP, vk, up);
 }
 
-void PostKey(HWND hwnd, WORD vk, wchar_t ch) {
+void PostKey(HWND hwnd, WORD vk) {
     LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16;
     PostMessageW(hwnd, WM_KEYDOWN, vk, 1 | scan);
-    if (ch) PostMessageW(hwnd, WM_CHAR, ch, 1 | scan);
     PostMessageW(hwnd, WM_KEYUP, vk, 1 | scan | (1u << 30) | (1u << 31));
+}
+
+void PostChars(HWND hwnd, const std::wstring& chars) {
+    for (wchar_t c : chars) PostMessageW(hwnd, WM_CHAR, c, 1);
 }
 
 void MouseTo(HWND hwnd) {
@@ -641,6 +670,17 @@ void MouseTo(HWND hwnd) {
     in.mi.dy = ((r.top + r.bottom) / 2) * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
     in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     SendInput(1, &in, sizeof in);
+}
+
+void MouseClick(HWND hwnd) {
+    MouseTo(hwnd);
+    std::this_thread::sleep_for(50ms);
+    INPUT in[2]{};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, in, sizeof(INPUT));
+    std::this_thread::sleep_for(60ms);
 }
 
 void CloseBox(HWND hwnd) { PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); }

@@ -129,9 +129,13 @@ public:
     std::optional<DWORD> WaitExitOrKill(Ms timeout = kWaitTimeout);
     void Kill();
 
-    // The main window (caption "Настройка"), once it is visible; nullptr
-    // after the timeout or when the tool has ended.
-    HWND WaitMainWindow(Ms timeout = kStartTimeout);
+    // The main window (caption "Настройка"), once it is visible (or once it
+    // exists, when visible is false); nullptr after the timeout or when the
+    // tool has ended.
+    HWND WaitMainWindow(Ms timeout = kStartTimeout, bool visible = true);
+    // The application's own top-level window, the owner of the main window
+    // (the taskbar entry); nullptr when there is none.
+    HWND AppWindow() const;
     HWND MainWindow() const { return main_; }
     // A control of the main window by its id (the ids of the controls below).
     HWND Control(int id) const;
@@ -141,11 +145,14 @@ public:
     // A visible top-level window of the tool with this caption, waiting up
     // to the timeout; nullptr when none came.
     HWND WaitWindow(const std::wstring& caption, Ms timeout = kWaitTimeout) const;
-    // A visible top-level window other than the main window (a box), by its
-    // window class when one is given; nullptr when none came.
+    // A visible top-level window with a caption other than the main window
+    // and the application's window (a box), by its window class when one is
+    // given; nullptr when none came.
     HWND WaitBox(Ms timeout = kWaitTimeout, const std::wstring& windowClass = L"") const;
     // True when no box comes within the time (a short look).
     bool NoBoxFor(Ms time = 1500ms) const;
+    // Every top-level window of the tool, visible or not, for a message.
+    std::string DescribeWindows() const;
     // The tool's hint window while one is shown, else nullptr.
     HWND ShownHint() const;
 
@@ -228,9 +235,15 @@ void AltF4();
 // Alt with a letter as the tool's thread sees it (WM_SYSKEYDOWN/WM_SYSCHAR
 // posted to the focused window); the letter may be Cyrillic.
 void AltLetter(HWND focused, wchar_t letter);
-// A key posted to a window (WM_KEYDOWN, WM_CHAR for printable keys,
-// WM_KEYUP), for a window that is not in front.
-void PostKey(HWND hwnd, WORD vk, wchar_t ch = 0);
+// A key posted to a window (WM_KEYDOWN, WM_KEYUP; the tool's loop makes
+// the character of it), for a window that is not in front.
+void PostKey(HWND hwnd, WORD vk);
+// Characters posted to a window (WM_CHAR), as typing them gives; any
+// character, Cyrillic ones included.
+void PostChars(HWND hwnd, const std::wstring& chars);
+// A real click of the left mouse button in the middle of a window (it goes
+// wherever the system sends it: nowhere when the window is disabled).
+void MouseClick(HWND hwnd);
 // Moves the mouse pointer to the middle of a window (real input).
 void MouseTo(HWND hwnd);
 // The close box of a window's title bar (WM_SYSCOMMAND SC_CLOSE).

@@ -24,7 +24,7 @@ protected:
         tool_ = std::make_unique<Tool>(box_->ExePath());
         main_ = tool_->WaitMainWindow();
         // Thrown, so that the case stops here and not in a cascade of checks.
-        if (!main_) throw std::runtime_error(tool_->Running() ? "no main window" : "the tool ended without a window");
+        if (!main_) throw std::runtime_error("no main window: " + tool_->DescribeWindows());
         if (!BringToFront(main_)) throw std::runtime_error("the main window does not come to the front");
     }
     HWND C(int id) const { return tool_->Control(id); }
@@ -90,9 +90,9 @@ TEST_F(Boxes, PlainBoxTakesNoOtherInputWhileOpen) {
     Start("modal");
     Box box = PressLoad();
     SKIP_WITHOUT_BOX(box);
-    // A press of the close button of the main window must not get through.
-    Click(C(BB_Close));
-    CloseBox(main_);
+    // Real clicks on the main window's buttons must not get through.
+    MouseClick(C(BB_Close));
+    MouseClick(C(BB_Save));
     tool_->Settle();
     EXPECT_TRUE(tool_->Running());
     EXPECT_TRUE(IsWindowVisible(box.hwnd));

@@ -18,7 +18,7 @@ protected:
         box_ = std::make_unique<Sandbox>("hints");
         tool_ = std::make_unique<Tool>(box_->ExePath());
         main_ = tool_->WaitMainWindow();
-        if (!main_) throw std::runtime_error("no main window");
+        if (!main_) throw std::runtime_error("no main window: " + tool_->DescribeWindows());
         BringToFront(main_);
     }
     // Rests the pointer on a control; the hint text shown within the time,

@@ -21,7 +21,7 @@ protected:
         tool_ = std::make_unique<Tool>(box_->ExePath(), options);
         main_ = tool_->WaitMainWindow();
         // Thrown, so that the case stops here and not in a cascade of checks.
-        if (!main_) throw std::runtime_error(tool_->Running() ? "no main window" : "the tool ended without a window");
+        if (!main_) throw std::runtime_error("no main window: " + tool_->DescribeWindows());
     }
     HWND C(int id) const { return tool_->Control(id); }
     void Front() const {
@@ -47,14 +47,14 @@ TEST_F(MainWindow, StartsWithDesignTextsFocusAndNothingTouched) {
     auto sandbox = std::make_unique<Sandbox>("start");
     sandbox->Write(kSettings, "otherhost\r\nOTHER\r\n");
     std::string ini = sandbox->Path(kSettings);
-    AgeLastAccess(ini);
-    std::uint64_t iniAccess = LastAccess(ini);
     Tree before = ReadTree(sandbox->Folder());
     auto services = ReadFileBytes(kServices);
+    AgeLastAccess(ini);  // after our own reads
+    std::uint64_t iniAccess = LastAccess(ini);
 
     tool_ = std::make_unique<Tool>(sandbox->ExePath());
     main_ = tool_->WaitMainWindow();
-    ASSERT_NE(main_, nullptr);
+    ASSERT_NE(main_, nullptr) << tool_->DescribeWindows();
     box_ = std::move(sandbox);
 
     EXPECT_EQ(Text(main_), L"Настройка");
@@ -66,8 +66,8 @@ TEST_F(MainWindow, StartsWithDesignTextsFocusAndNothingTouched) {
     EXPECT_EQ(tool_->Active(), main_);
     EXPECT_TRUE(tool_->NoBoxFor(2s));
 
-    EXPECT_EQ(ReadTree(box_->Folder()), before);
     EXPECT_EQ(LastAccess(ini), iniAccess) << "the settings file was read";
+    EXPECT_EQ(ReadTree(box_->Folder()), before);
     EXPECT_EQ(ReadFileBytes(kServices), services);
 
     Click(C(BB_Close));
@@ -159,8 +159,12 @@ TEST_F(MainWindow, ControlKinds) {
     EXPECT_TRUE(memo & ES_READONLY);
     EXPECT_FALSE(memo & ES_AUTOHSCROLL) << "word wrap";
     EXPECT_FALSE(memo & (WS_VSCROLL | WS_HSCROLL)) << "no scroll bars";
+    // A flat border one pixel wide (the edit control keeps WS_BORDER to
+    // itself, so it shows only in the sizes).
     EXPECT_FALSE(GetWindowLongW(C(M_Messech), GWL_EXSTYLE) & WS_EX_CLIENTEDGE) << "flat border";
-    EXPECT_TRUE(memo & WS_BORDER) << "flat border";
+    RECT outer = ScreenRect(C(M_Messech)), inner = ClientRect(C(M_Messech));
+    EXPECT_EQ((outer.right - outer.left) - inner.right, 2) << "border";
+    EXPECT_EQ((outer.bottom - outer.top) - inner.bottom, 2) << "border";
 
     // No default button in the window.
     for (int id : {BB_BASE, BB_FBInstall, BB_FBCheck, BB_Services, BB_Load, BB_Close, BB_Save}) {
@@ -231,13 +235,17 @@ TEST_F(MainWindow, TypedTextReachesTheField) {
     Start("typing");
     Front();
     // The whole text is selected: typing replaces it.
-    for (wchar_t c : std::wstring(L"db1")) PostKey(C(Ed_SERVER), LOBYTE(VkKeyScanW(c)), c);
+    PostChars(C(Ed_SERVER), L"db1");
     tool_->Settle();
     EXPECT_EQ(AnsiText(C(Ed_SERVER)), "db1");
+    // A Cyrillic letter reaches the field as its byte of code page 1251.
+    PostChars(C(Ed_SERVER), L"Б");
+    tool_->Settle();
+    EXPECT_EQ(AnsiText(C(Ed_SERVER)), "db1\xc1");
     // The memo is read-only.
     for (int i = 0; i < 4; ++i) Tab();
     ASSERT_TRUE(tool_->WaitFocus(C(M_Messech)));
-    PostKey(C(M_Messech), 'X', L'x');
+    PostChars(C(M_Messech), L"x");
     tool_->Settle();
     EXPECT_EQ(Printable(Text(C(M_Messech))), "\\r\\n");
 }
@@ -288,19 +296,34 @@ TEST_F(MainWindow, StartedMaximisedOpensMaximised) {
 }
 
 TEST_F(MainWindow, StartedMinimisedShowsOnlyTheTaskbarEntryUntilRestored) {
+    box_ = std::make_unique<Sandbox>("minimised");
     StartOptions o;
     o.show = SW_SHOWMINNOACTIVE;
-    Start("minimised", o);
-    EXPECT_TRUE(IsIconic(main_));
-    EXPECT_NE(GetForegroundWindow(), main_) << "not activated";
-    ShowWindowAsync(main_, SW_RESTORE);
+    tool_ = std::make_unique<Tool>(box_->ExePath(), o);
+    main_ = tool_->WaitMainWindow(kStartTimeout, false);
+    ASSERT_NE(main_, nullptr) << tool_->DescribeWindows();
     ASSERT_TRUE(tool_->Settle());
+    Sleep(500);
+    EXPECT_TRUE(!IsWindowVisible(main_) || IsIconic(main_)) << tool_->DescribeWindows();
+    HWND entry = tool_->AppWindow();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(IsWindowVisible(entry) && IsIconic(entry)) << tool_->DescribeWindows();
+    DWORD pid = 0;
+    GetWindowThreadProcessId(GetForegroundWindow(), &pid);
+    EXPECT_NE(pid, tool_->Pid()) << "activated";
+
+    // What a click on the taskbar entry does.
+    PostMessageW(entry, WM_SYSCOMMAND, SC_RESTORE, 0);
+    ASSERT_NE(tool_->WaitMainWindow(), nullptr) << tool_->DescribeWindows();
     for (int i = 0; i < 40 && IsIconic(main_); ++i) Sleep(50);
     EXPECT_FALSE(IsIconic(main_));
     EXPECT_FALSE(IsZoomed(main_));
     RECT client = ClientRect(main_);
     EXPECT_EQ(client.right, 300);
     EXPECT_EQ(client.bottom, 182);
+    RECT r = ScreenRect(main_);
+    EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2);
+    EXPECT_EQ(r.top, (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2);
 }
 
 TEST_F(MainWindow, TwoCopiesRunSideBySide) {
