@@ -34,12 +34,9 @@ struct teb {
     X(isc_dsql_prepare, STATUS, (STATUS*, HANDLE_*, HANDLE_*, unsigned short, const char*, unsigned short, \
                                  void*))                                                                 \
     X(isc_dsql_execute, STATUS, (STATUS*, HANDLE_*, HANDLE_*, unsigned short, const void*))              \
-    X(isc_dsql_execute_immediate, STATUS, (STATUS*, HANDLE_*, HANDLE_*, unsigned short, const char*,       \
-                                           unsigned short, const void*))                                 \
     X(isc_dsql_fetch, STATUS, (STATUS*, HANDLE_*, unsigned short, const void*))                          \
     X(isc_dsql_free_statement, STATUS, (STATUS*, HANDLE_*, unsigned short))                              \
-    X(fb_interpret, int, (char*, unsigned int, const STATUS**))                                          \
-    X(isc_sqlcode, int, (const STATUS*))
+    X(fb_interpret, int, (char*, unsigned int, const STATUS**))
 
 /* The Linux functions: cdecl, as the system's compiler made them. */
 #define POINTER(name, ret, args) static ret(*p_##name) args;
@@ -127,11 +124,6 @@ BRIDGE STATUS WINAPI bridge_isc_dsql_execute(STATUS* st, HANDLE_* tr, HANDLE_* s
     return p_isc_dsql_execute(st, tr, stmt, dialect, sqlda);
 }
 
-BRIDGE STATUS WINAPI bridge_isc_dsql_execute_immediate(STATUS* st, HANDLE_* db, HANDLE_* tr, unsigned short len,
-                                                       const char* sql, unsigned short dialect, const void* sqlda) {
-    return p_isc_dsql_execute_immediate(st, db, tr, len, sql, dialect, sqlda);
-}
-
 BRIDGE STATUS WINAPI bridge_isc_dsql_fetch(STATUS* st, HANDLE_* stmt, unsigned short dialect, const void* sqlda) {
     return p_isc_dsql_fetch(st, stmt, dialect, sqlda);
 }
@@ -143,5 +135,3 @@ BRIDGE STATUS WINAPI bridge_isc_dsql_free_statement(STATUS* st, HANDLE_* stmt, u
 BRIDGE int WINAPI bridge_fb_interpret(char* buffer, unsigned int size, const STATUS** status) {
     return p_fb_interpret(buffer, size, status);
 }
-
-BRIDGE int WINAPI bridge_isc_sqlcode(const STATUS* status) { return p_isc_sqlcode(status); }
