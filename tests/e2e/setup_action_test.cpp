@@ -219,7 +219,8 @@ protected:
     // Nothing more is shown and the window works.
     ::testing::AssertionResult Quiet() const {
         if (HWND h = WaitToolBox(*tool_, 1500ms))
-            return ::testing::AssertionFailure() << "a box came: " << Printable(ReadBox(h).text);
+            return ::testing::AssertionFailure() << "a box came: " << WideToUtf8(ClassOf(h)) << " at "
+                                                 << Describe(ScreenRect(h)) << ": " << Printable(ReadBox(h).text);
         if (!tool_->Running() || !IsWindowEnabled(main_)) return ::testing::AssertionFailure() << "the window is gone or disabled";
         return ::testing::AssertionSuccess();
     }
