@@ -221,8 +221,11 @@ void TControl::ApplyFont() {
     if (handle_) SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font().Handle()), TRUE);
 }
 
-void TControl::ChangeScale(int m, int d, int fontM, int fontD) {
-    if (!parentFont_) font_.height = MulDiv(font_.height, fontM, fontD);
+void TControl::ScaleOwnFont(int m, int d) {
+    if (!parentFont_) font_.height = MulDiv(font_.height, m, d);
+}
+
+void TControl::ChangeScale(int m, int d) {
     int l = MulDiv(left_, m, d), t = MulDiv(top_, m, d);
     int w = MulDiv(left_ + width_, m, d) - l, h = MulDiv(top_ + height_, m, d) - t;
     SetBounds(l, t, w, h);
@@ -361,9 +364,9 @@ void TWinControl::CreateHandle() {
     AlignControls();
 }
 
-void TWinControl::ChangeScale(int m, int d, int fontM, int fontD) {
-    TControl::ChangeScale(m, d, fontM, fontD);
-    for (TControl* c : controls_) c->ChangeScale(m, d, fontM, fontD);
+void TWinControl::ChangeScale(int m, int d) {
+    TControl::ChangeScale(m, d);
+    for (TControl* c : controls_) c->ChangeScale(m, d);
 }
 
 SIZE TWinControl::ClientSize() const {

@@ -89,9 +89,10 @@ public:
     virtual void CreateHandle();
     // The keyboard's view of the control.
     virtual bool WantsChars() const { return false; }
-    // Scales bounds by m/d, and an own font's height by the same ratio as
-    // the form's (fontM/fontD).
-    virtual void ChangeScale(int m, int d, int fontM, int fontD);
+    // Scales position and size by m/d (and those of the children).
+    virtual void ChangeScale(int m, int d);
+    // Scales an own font's height by m/d; a parent's font is scaled with it.
+    void ScaleOwnFont(int m, int d);
 
 protected:
     struct TCreateParams {
@@ -167,7 +168,7 @@ public:
     void GetTabOrderList(std::vector<TControl*>& list) const;
 
     void CreateHandle() override;
-    void ChangeScale(int m, int d, int fontM, int fontD) override;
+    void ChangeScale(int m, int d) override;
     // Places the aligned children in the client area.
     void AlignControls();
     // The client area's size in pixels.

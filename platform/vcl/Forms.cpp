@@ -151,10 +151,10 @@ void TForm::ScaleForScreen(int screenPpi) {
     font_.height = MulDiv(font_.height, screenPpi, pixelsPerInch_);
     for (int i = 0; i < ComponentCount(); ++i)
         if (auto* c = dynamic_cast<TControl*>(Components(i)); c && !c->ParentFont())
-            c->ChangeScale(1, 1, screenPpi, pixelsPerInch_);
+            c->ScaleOwnFont(screenPpi, pixelsPerInch_);
     int newTextHeight = font_.TextHeight();
     if (newTextHeight != textHeight_) {
-        for (int i = 0; i < ControlCount(); ++i) Controls(i)->ChangeScale(newTextHeight, textHeight_, 1, 1);
+        for (int i = 0; i < ControlCount(); ++i) Controls(i)->ChangeScale(newTextHeight, textHeight_);
         clientWidth_ = MulDiv(clientWidth_, newTextHeight, textHeight_);
         clientHeight_ = MulDiv(clientHeight_, newTextHeight, textHeight_);
         textHeight_ = newTextHeight;

@@ -31,8 +31,8 @@ void TEdit::AdjustHeight() {
     if (h != height_) SetBounds(left_, top_, width_, h);
 }
 
-void TEdit::ChangeScale(int m, int d, int fontM, int fontD) {
-    TWinControl::ChangeScale(m, d, fontM, fontD);
+void TEdit::ChangeScale(int m, int d) {
+    TWinControl::ChangeScale(m, d);
     ApplyFont();
     AdjustHeight();
 }

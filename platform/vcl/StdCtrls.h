@@ -23,7 +23,7 @@ public:
 
     bool SetProperty(const std::string& name, const TDfmValue& value) override;
     bool WantsChars() const override { return true; }
-    void ChangeScale(int m, int d, int fontM, int fontD) override;
+    void ChangeScale(int m, int d) override;
 
 protected:
     void CreateParams(TCreateParams& params) override;
