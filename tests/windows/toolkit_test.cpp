@@ -4,7 +4,10 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "setup/U_Main.h"
@@ -288,6 +291,49 @@ TEST(ApplicationTitle, TakenFromTheExecutableAtCreation) {
     wchar_t caption[64] = {};
     GetWindowTextW(vcl::Application->Handle(), caption, 64);
     EXPECT_STREQ(caption, L"toolkit_tests");
+}
+
+// The default handling of a failure that escapes a handler: the system's
+// box with the text and its full stop, or nothing at all for EAbort.
+struct BoxWatcher {
+    std::atomic<bool> stop{false};
+    std::wstring seen;
+    bool found = false;
+    std::thread thread;
+    explicit BoxWatcher(std::chrono::milliseconds within) {
+        thread = std::thread([this, within] {
+            auto end = std::chrono::steady_clock::now() + within;
+            while (!stop && std::chrono::steady_clock::now() < end) {
+                if (HWND box = FindWindowW(L"#32770", L"toolkit_tests")) {
+                    wchar_t text[256] = {};
+                    GetDlgItemTextW(box, 0xFFFF, text, 256);
+                    seen = text;
+                    found = true;
+                    PostMessageW(box, WM_COMMAND, IDOK, 0);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    void Join() { thread.join(); }
+};
+
+TEST(DefaultHandling, ErrorBoxForAFailureNothingForEAbort) {
+    {
+        BoxWatcher watcher(std::chrono::milliseconds(5000));
+        vcl::Application->HandleException(vcl::EFOpenError("Cannot open file"));
+        watcher.stop = true;
+        watcher.Join();
+        EXPECT_TRUE(watcher.found);
+        EXPECT_EQ(watcher.seen, L"Cannot open file.");
+    }
+    {
+        BoxWatcher watcher(std::chrono::milliseconds(800));
+        vcl::Application->HandleException(vcl::EAbort("silent"));
+        watcher.Join();
+        EXPECT_FALSE(watcher.found) << "a box for EAbort: " << vcl::WideToUtf8(watcher.seen);
+    }
 }
 
 }  // namespace
