@@ -274,6 +274,41 @@ TEST_F(MainForm, ScalingFollowsTheTextHeight) {
     }
 }
 
+// The dialog keys as the loop takes them: Enter presses only a focused
+// button, the accelerator letter presses "&Выйти" from a button or with Alt,
+// but is typed into an edit box; the close kind closes its form.
+TEST_F(MainForm, DialogKeysOfTheLoop) {
+    int closes = 0;
+    form->OnClose = [&](vcl::TObject*, vcl::TCloseAction& action) {
+        ++closes;
+        action = vcl::caNone;  // keeps the test's process going
+    };
+    form->Show(SW_SHOWNORMAL);
+    vcl::Application->ProcessMessages();
+    auto post = [&](vcl::TControl* c, UINT msg, WPARAM wp) {
+        c->SetFocus();
+        PostMessageW(c->Handle(), msg, wp, 0);
+        vcl::Application->ProcessMessages();
+    };
+    post(form->Ed_BASE, WM_KEYDOWN, VK_RETURN);
+    EXPECT_EQ(closes, 0) << "Enter in an edit box";
+    post(form->BB_Close, WM_KEYDOWN, VK_ESCAPE);
+    EXPECT_EQ(closes, 0) << "Esc";
+    post(form->BB_Close, WM_KEYDOWN, VK_RETURN);
+    EXPECT_EQ(closes, 1) << "Enter on the focused close button";
+    post(form->BB_Load, WM_CHAR, L'\x0432');  // в
+    EXPECT_EQ(closes, 2) << "the letter on a button";
+    post(form->Ed_SERVER, WM_SYSCHAR, L'\x0412');  // Alt+В
+    EXPECT_EQ(closes, 3) << "Alt and the letter in an edit box";
+    form->Ed_SERVER->SelectAll();
+    post(form->Ed_SERVER, WM_CHAR, L'\x0432');
+    EXPECT_EQ(closes, 3) << "the letter typed into an edit box";
+    EXPECT_EQ(form->Ed_SERVER->Text(), "\xE2");
+    post(form->Ed_SERVER, WM_KEYDOWN, VK_TAB);
+    EXPECT_EQ(GetFocus(), form->Ed_BASE->Handle());
+    form->Hide();
+}
+
 TEST(BitBtnLayout, PictureLeftOfCaptionFourApartCentredTogether) {
     auto l = vcl::TBitBtn::CalcLayout({122, 25}, {16, 16}, {80, 13}, 4);
     EXPECT_EQ(l.glyph.left, (122 - 100 + 1) / 2);
