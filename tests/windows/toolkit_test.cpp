@@ -274,6 +274,32 @@ TEST_F(MainForm, ScalingFollowsTheTextHeight) {
     }
 }
 
+// The memo's line list works on the control itself: what the buffer holds
+// is what the window shows, byte for byte in the ANSI code page.
+TEST_F(MainForm, MemoLinesChangeTheControl) {
+    auto shown = [&] {
+        HWND h = form->M_Messech->Handle();
+        std::wstring w(size_t(GetWindowTextLengthW(h)) + 1, L'\0');
+        w.resize(size_t(GetWindowTextW(h, w.data(), int(w.size()))));
+        return vcl::WideToAnsi(w);
+    };
+    vcl::TMemoStrings& lines = form->M_Messech->Lines();
+    lines.ClearText();
+    EXPECT_EQ(shown(), "");
+    lines.AppendLine("\xF1\xF2\xF0\xEE\xEA\xE0");  // строка
+    lines.AppendLine("gds_db           3050/tcp");
+    lines.ReplaceLine(0, "first, longer than the memo is wide, so that it wraps over rows");
+    lines.ReplaceLine(2, "tail");
+    const std::string want =
+        "first, longer than the memo is wide, so that it wraps over rows\r\ngds_db           3050/tcp\r\ntail";
+    EXPECT_EQ(lines.WholeText(), want);
+    EXPECT_EQ(shown(), want);
+    lines.ReplaceLine(9, "nothing");
+    EXPECT_EQ(shown(), want);
+    lines.ClearText();
+    EXPECT_EQ(shown(), "");
+}
+
 // The dialog keys as the loop takes them: Enter presses only a focused
 // button, the accelerator letter presses "&Выйти" from a button or with Alt,
 // but is typed into an edit box; the close kind closes its form.
