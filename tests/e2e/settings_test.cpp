@@ -185,6 +185,12 @@ TEST_P(SaveTable, WritesTheTwoLinesAndKeepsTheRest) {
 }
 
 const std::string kWide(300, 'w');  // wider than the memo
+std::string ManyLines() {
+    std::string s;
+    for (int i = 0; i < 2000; ++i) s += std::to_string(i) + std::string(44, 'm') + "\r\n";
+    return s;
+}
+const std::string kManyLines = ManyLines();
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SaveTable,
@@ -207,6 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
         SaveRow{"cr-cr-lf", "a\r\r\nc", kS + "\r\n" + kD + "\r\nc"},
         // Old lines of any length are replaced whole.
         SaveRow{"wide-lines", kWide + "\r\n" + kWide + "\r\n" + kWide, kS + "\r\n" + kD + "\r\n" + kWide},
+        // No length limit: 100 KB of kept lines, far beyond what the memo shows.
+        SaveRow{"long-file", "a\r\nb\r\n" + kManyLines + "z", kS + "\r\n" + kD + "\r\n" + kManyLines + "z"},
         // Bytes of the code page in the kept lines stay as they were.
         SaveRow{"kept-bytes", "a\r\nb\r\n\xC1\xE0\xE7\xE0 \x1A\x7F\xFF\r\n", kS + "\r\n" + kD + "\r\n\xC1\xE0\xE7\xE0 \x1A\x7F\xFF\r\n"}),
     [](const auto& info) {
@@ -442,6 +450,8 @@ TEST_F(Settings, LoadPutsTheFirstTwoLinesIntoTheFields) {
         {"300 characters", longLine + "\r\n" + longLine + "x", longLine, longLine + "x"},
         {"ctrl-z in line 2", "s\r\nab\x1A" "cd\r\nthird", "s", "ab"},
         {"ctrl-z ends line 2", "s\r\n\x1A", "s", ""},
+        // After a Ctrl-Z in line 1, line 2 is read from the line that follows.
+        {"ctrl-z in line 1", "a\x1A" "b\r\nc\r\n", "a", "c"},
         {"byte-order mark", "\xEF\xBB\xBFs\r\nb", "\xEF\xBB\xBFs", "b"},
         {"code page bytes", "\xF1\xE5\xF0\xE2\xE5\xF0:/\r\n\xC1\xE0\xE7\xE0", "\xF1\xE5\xF0\xE2\xE5\xF0:/", "\xC1\xE0\xE7\xE0"},
         {"blanks", " a \r\n b \r\n", " a ", " b "},
