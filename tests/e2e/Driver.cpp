@@ -344,6 +344,21 @@ std::wstring CaptionOf(HWND hwnd) {
 }
 }  // namespace
 
+namespace {
+// Every tool runs in one job that ends with the driver: a driver that
+// crashes leaves no tool behind to hold the test run's output open.
+HANDLE ToolJob() {
+    static HANDLE job = [] {
+        HANDLE j = CreateJobObjectW(nullptr, nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
+        info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (j) SetInformationJobObject(j, JobObjectExtendedLimitInformation, &info, sizeof info);
+        return j;
+    }();
+    return job;
+}
+}  // namespace
+
 Tool::Tool(const std::string& exePath, const StartOptions& options) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -355,9 +370,11 @@ Tool::Tool(const std::string& exePath, const StartOptions& options) {
     std::wstring env;
     if (!options.env.empty()) env = EnvironmentWith(options.env);
     if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE,
-                        options.env.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT, env.empty() ? nullptr : env.data(),
-                        cwd.c_str(), &si, &pi_))
+                        CREATE_SUSPENDED | (options.env.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT),
+                        env.empty() ? nullptr : env.data(), cwd.c_str(), &si, &pi_))
         Fail("cannot start " + exePath);
+    if (HANDLE job = ToolJob()) AssignProcessToJobObject(job, pi_.hProcess);
+    ResumeThread(pi_.hThread);
 }
 
 Tool::~Tool() {
@@ -452,7 +469,8 @@ HWND Tool::WaitBox(Ms timeout, const std::wstring& windowClass) const {
         HWND app = AppWindow();
         for (HWND h : TopWindows()) {
             if (h == main_ || h == app || IsIconic(h)) continue;
-            if (!(GetWindowLongW(h, GWL_STYLE) & WS_CAPTION)) continue;  // hints, the desktop's own
+            // Hints have a border, but no title bar.
+            if ((GetWindowLongW(h, GWL_STYLE) & WS_CAPTION) != WS_CAPTION) continue;
             if (!windowClass.empty() && ClassOf(h) != windowClass) continue;
             hit = h;
             return true;

@@ -35,7 +35,8 @@ void ShootBoxes(Tool& tool, const std::string& prefix) {
         if (!box.hwnd) break;
         Shoot(prefix + "-" + std::to_string(i), box.hwnd);
         int answer = box.Button(kCancel) ? kCancel : box.Button(kIgnore) ? kIgnore : kOK;
-        Click(box.Button(answer) ? box.Button(answer) : box.buttons.front().hwnd);
+        if (HWND b = box.Button(answer)) Click(b);
+        else CloseBox(box.hwnd);
         WaitGone(box.hwnd);
     }
 }
