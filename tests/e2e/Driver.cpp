@@ -861,6 +861,7 @@ std::string BoxKeyName(BoxKey key) {
     case BoxKey::CloseBox: return "CloseBox";
     case BoxKey::AltF4: return "AltF4";
     case BoxKey::Letter: return "Letter";
+    case BoxKey::Terminate: return "Terminate";
     }
     return "?";
 }
@@ -872,6 +873,10 @@ void ActOnBox(const Box& box, BoxKey key, int id) {
     }
     if (key == BoxKey::CloseBox) {
         CloseBox(box.hwnd);
+        return;
+    }
+    if (key == BoxKey::Terminate) {
+        PostQuit(GetWindowThreadProcessId(box.hwnd, nullptr));
         return;
     }
     BringToFront(box.hwnd);

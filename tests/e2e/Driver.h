@@ -300,8 +300,9 @@ extern const std::vector<std::wstring> kAbortRetryIgnoreButtons;  // "&Abort" "&
                                         const std::wstring& text);
 ::testing::AssertionResult IsErrorBox(const Box& box, const std::wstring& title, const std::wstring& text);
 
-// The ways a user ends a box.
-enum class BoxKey { Click, Enter, Space, Esc, CloseBox, AltF4, Letter };
+// The ways a user ends a box; Terminate is the quit message that a
+// terminate request posts to the box's thread.
+enum class BoxKey { Click, Enter, Space, Esc, CloseBox, AltF4, Letter, Terminate };
 std::string BoxKeyName(BoxKey key);
 inline void PrintTo(BoxKey key, std::ostream* os) { *os << BoxKeyName(key); }
 // Acts on an open box: Click presses the button with the id; Letter types

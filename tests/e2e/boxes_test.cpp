@@ -53,9 +53,7 @@ protected:
     HWND main_ = nullptr;
 };
 
-#define SKIP_WITHOUT_BOX(box)                                          \
-    if (!(box).hwnd && tool_->Running())                               \
-    GTEST_SKIP() << "the load handler shows no box yet"
+#define ASSERT_BOX(box) ASSERT_NE((box).hwnd, nullptr) << "no box: " << tool_->DescribeWindows()
 
 }  // namespace
 
@@ -65,7 +63,7 @@ class PlainBox : public Boxes, public ::testing::WithParamInterface<BoxKey> {};
 TEST_P(PlainBox, EndsByEveryKeyAndGivesTheWindowBack) {
     Start("plain");
     Box box = PressLoad();
-    SKIP_WITHOUT_BOX(box);
+    ASSERT_BOX(box);
     ASSERT_TRUE(IsPlainBox(*tool_, box, L"Fbsetup", kMissingSettings));
     RECT r = ScreenRect(box.hwnd);
     EXPECT_NEAR(r.left, (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2, 1) << "centred";
@@ -89,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, PlainBox,
 TEST_F(Boxes, PlainBoxTakesNoOtherInputWhileOpen) {
     Start("modal");
     Box box = PressLoad();
-    SKIP_WITHOUT_BOX(box);
+    ASSERT_BOX(box);
     // Real clicks on the main window's buttons must not get through.
     MouseClick(C(BB_Close));
     MouseClick(C(BB_Save));
@@ -106,7 +104,7 @@ TEST_F(Boxes, PlainBoxTakesNoOtherInputWhileOpen) {
 TEST_F(Boxes, PlainBoxEndsByItselfAfterATerminateRequest) {
     Start("terminate");
     Box box = PressLoad();
-    SKIP_WITHOUT_BOX(box);
+    ASSERT_BOX(box);
     PostQuit(tool_->Tid());
     EXPECT_TRUE(WaitGone(box.hwnd, 5s)) << "the box waited for a press";
     auto code = tool_->WaitExitOrKill();
@@ -130,7 +128,7 @@ class Title : public Boxes, public ::testing::WithParamInterface<TitleCase> {};
 TEST_P(Title, CaptionsThePlainBox) {
     Start(std::string("title-") + GetParam().name, WideToAnsi(Utf8ToWide(GetParam().exe)));
     Box box = PressLoad();
-    SKIP_WITHOUT_BOX(box);
+    ASSERT_BOX(box);
     EXPECT_EQ(WideToUtf8(box.caption), WideToUtf8(GetParam().title));
     ActOnBox(box, BoxKey::Enter);
     EXPECT_TRUE(WaitGone(box.hwnd));
@@ -156,7 +154,7 @@ TEST_P(ErrorBox, ShowsTheFailureWithAFullStopAndTheWindowGoesOn) {
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     Box box = PressLoad();
     if (!box.hwnd) CloseHandle(held);
-    SKIP_WITHOUT_BOX(box);
+    ASSERT_BOX(box);
     EXPECT_TRUE(IsErrorBox(box, L"Tool", L"I/O error 32."));
     EXPECT_FALSE(IsWindowEnabled(main_)) << "the error box is modal";
 
