@@ -105,10 +105,17 @@ int main() {
         Click(tool.Control(BB_BASE));
         ShootBoxes(tool, "connection");
     });
+    // The set-up action writes to the machine: put its files back after.
+    const std::string services = "C:\\windows\\system32\\drivers\\etc\\services";
+    const std::string library = "C:\\windows\\system32\\GDS32.DLL";
+    auto servicesBefore = ReadFileBytes(services), libraryBefore = ReadFileBytes(library);
     WithTool("setup", Nothing, [](Tool& tool) {
         Click(tool.Control(BB_FBInstall));
         ShootBoxes(tool, "setup");
     });
+    if (servicesBefore) WriteFileBytes(services, *servicesBefore);
+    if (libraryBefore) WriteFileBytes(library, *libraryBefore);
+    else DeleteFileA(library.c_str());
     WithTool(
         "start-failure",
         [](Sandbox& s) {
