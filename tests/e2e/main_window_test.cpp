@@ -201,6 +201,8 @@ TEST_F(MainWindow, TabCycleBothWays) {
 TEST_F(MainWindow, EnterAndEscInTheFieldsPressNothing) {
     Start("enter");
     Front();
+    // A save that shows nothing would still leave its file.
+    Tree before = ReadTree(box_->Folder());
     for (int id : {Ed_SERVER, Ed_BASE}) {
         if (id == Ed_BASE) Tab();
         ASSERT_TRUE(tool_->WaitFocus(C(id)));
@@ -213,6 +215,7 @@ TEST_F(MainWindow, EnterAndEscInTheFieldsPressNothing) {
     }
     EXPECT_EQ(AnsiText(C(Ed_SERVER)), "localhost");
     EXPECT_EQ(AnsiText(C(Ed_BASE)), "BASE.GDB");
+    EXPECT_EQ(ReadTree(box_->Folder()), before);
 }
 
 TEST_F(MainWindow, ClickIntoAFieldDoesNotSelect) {
