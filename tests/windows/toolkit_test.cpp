@@ -252,6 +252,84 @@ TEST_F(MainForm, WindowsCarryTheirIdsAndSizes) {
     EXPECT_EQ(form->Panel1->Top(), 141);
 }
 
+// The window's font everywhere, bold on the four buttons of the group box
+// that carry their own, as the windows are drawn.
+TEST_F(MainForm, RegularAndBoldFonts) {
+    EXPECT_EQ(form->Font().name, "MS Sans Serif");
+    EXPECT_EQ(form->Font().height, MulDiv(-11, form->PixelsPerInch(), 96));
+    EXPECT_EQ(form->Font().style, 0u);
+    const struct {
+        vcl::TControl* c;
+        bool bold;
+    } controls[] = {{form->GroupBox1, false}, {form->Ed_SERVER, false},  {form->Ed_BASE, false},
+                    {form->BB_BASE, true},    {form->BB_FBInstall, true}, {form->M_Messech, false},
+                    {form->BB_FBCheck, true}, {form->BB_Services, true},  {form->Panel1, false},
+                    {form->BB_Load, false},   {form->BB_Close, false},    {form->BB_Save, false}};
+    for (const auto& e : controls) {
+        const vcl::TFont& f = e.c->Font();
+        EXPECT_EQ(f.name, form->Font().name) << e.c->Name();
+        EXPECT_EQ(f.height, form->Font().height) << e.c->Name();
+        EXPECT_EQ(f.style, e.bold ? unsigned(vcl::fsBold) : 0u) << e.c->Name();
+        // The panel draws itself with Font(); the system's controls keep the
+        // font they were given.
+        if (e.c == form->Panel1) continue;
+        LOGFONTW lf{};
+        auto font = reinterpret_cast<HFONT>(SendMessageW(e.c->Handle(), WM_GETFONT, 0, 0));
+        ASSERT_NE(font, nullptr) << e.c->Name();
+        ASSERT_NE(GetObjectW(font, sizeof lf, &lf), 0) << e.c->Name();
+        EXPECT_EQ(lf.lfWeight, e.bold ? FW_BOLD : FW_NORMAL) << e.c->Name();
+        EXPECT_EQ(lf.lfHeight, form->Font().height) << e.c->Name();
+        EXPECT_STREQ(lf.lfFaceName, L"MS Sans Serif") << e.c->Name();
+    }
+}
+
+// The design-time settings of the five data-access components, as read
+// from the form's own resource (no alias record in the registry).
+TEST(MainFormData, DataAccessComponentsAsDesigned) {
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\FIBC_Software\\Aliases\\SYSDBA");
+    auto* form = new TF_Settings(vcl::Application);
+    form->LoadFromResource(TF_Settings::FormClass(form));
+    auto lines = [](const vcl::TStringList& l) { return l.Lines(); };
+
+    fib::TpFIBDatabase* db = form->IBDbase;
+    EXPECT_FALSE(db->Connected());
+    EXPECT_EQ(db->DBName(), "localhost:/BASE.GDB");
+    EXPECT_EQ(lines(db->DBParams()), (std::vector<std::string>{"user_name=SYSDBA", "lc_ctype=WIN1251",
+                                                                "password=" + fib::AdminPassword()}));
+    EXPECT_EQ(db->DefaultTransaction(), form->IBTransRead);
+    EXPECT_EQ(db->DefaultUpdateTransaction(), form->IBTransaction);
+    EXPECT_EQ(db->SQLDialect(), 1);
+    EXPECT_EQ(db->Timeout(), 0);
+    EXPECT_TRUE(db->UpperOldNames());
+    EXPECT_EQ(db->AliasName(), "SYSDBA");
+    EXPECT_EQ(db->WaitForRestoreConnect(), 0);
+    EXPECT_FALSE(db->UseLoginPrompt());
+
+    const struct {
+        fib::TpFIBTransaction* t;
+        std::vector<std::string> params;
+    } transactions[] = {{form->IBTransaction, {"write", "nowait", "concurrency"}},
+                        {form->IBTransRead, {"read", "nowait", "read_committed", "rec_version"}}};
+    for (const auto& e : transactions) {
+        EXPECT_EQ(e.t->DefaultDatabase(), db) << e.t->Name();
+        EXPECT_EQ(e.t->TimeoutAction(), "TARollback") << e.t->Name();
+        EXPECT_EQ(lines(e.t->TRParams()), e.params) << e.t->Name();
+        EXPECT_EQ(e.t->TPBMode(), "tpbDefault") << e.t->Name();
+    }
+
+    fib::TpFIBDataSet* query = form->IBQuery;
+    EXPECT_EQ(query->Database(), db);
+    EXPECT_EQ(query->Transaction(), form->IBTransRead);
+    EXPECT_EQ(query->UpdateTransaction(), form->IBTransaction);
+    EXPECT_EQ(query->UpdateRecordTypes(),
+              (std::vector<std::string>{"cusUnmodified", "cusModified", "cusInserted", "cusDeleted"}));
+    EXPECT_EQ(lines(query->SelectSQL()),
+              (std::vector<std::string>{"SELECT", "    ID,", "    NAME,", "    INT_VAL,", "    CUR_VAL,",
+                                        "    STR_VAL", "FROM", "    PARAMETR "}));
+    EXPECT_EQ(form->DataSource1->DataSet(), query);
+    delete form;
+}
+
 TEST_F(MainForm, TabOrderGroupBoxFirstThenPanel) {
     form->Show(SW_SHOWNOACTIVATE);
     std::vector<std::string> names;
