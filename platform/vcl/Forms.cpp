@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <new>
 
 #include "vcl/Buttons.h"
 #include "vcl/Dialogs.h"
@@ -522,7 +523,11 @@ void TApplication::Terminate() { PostQuitMessage(0); }
 void TApplication::HandleException(const std::exception& e) {
     if (dynamic_cast<const EAbort*>(&e)) return;
     const auto* ve = dynamic_cast<const Exception*>(&e);
-    ShowErrorBox(ErrorBoxText(ve ? ve->Message() : std::string(e.what())));
+    // Exhausted memory shows the class library's text, not the run time's.
+    std::string text = ve ? ve->Message()
+                       : dynamic_cast<const std::bad_alloc*>(&e) ? std::string("Out of memory")
+                                                                 : std::string(e.what());
+    ShowErrorBox(ErrorBoxText(text));
 }
 
 }  // namespace vcl

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -466,6 +467,15 @@ TEST(DefaultHandling, ErrorBoxForAFailureNothingForEAbort) {
         watcher.Join();
         EXPECT_TRUE(watcher.found);
         EXPECT_EQ(watcher.seen, L"Cannot open file.");
+    }
+    {
+        // An exhausted memory shows the class library's own text.
+        BoxWatcher watcher(std::chrono::milliseconds(5000));
+        vcl::Application->HandleException(std::bad_alloc());
+        watcher.stop = true;
+        watcher.Join();
+        EXPECT_TRUE(watcher.found);
+        EXPECT_EQ(watcher.seen, L"Out of memory.");
     }
     {
         BoxWatcher watcher(std::chrono::milliseconds(800));
