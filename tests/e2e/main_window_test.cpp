@@ -254,7 +254,7 @@ TEST_F(MainWindow, TypedTextReachesTheField) {
 }
 
 // The stop paths: each ends the program with exit code 0 and no box.
-enum class Stop { CloseClick, CloseEnter, CloseSpace, AltLetter, TitleCloseBox, AltF4 };
+enum class Stop { CloseClick, CloseEnter, CloseSpace, AltLetter, TitleCloseBox, AltF4, TaskbarClose };
 
 class StopPath : public MainWindow, public ::testing::WithParamInterface<Stop> {};
 
@@ -272,6 +272,11 @@ TEST_P(StopPath, EndsWithExitCodeZero) {
     case Stop::AltLetter: AltLetter(tool_->Focus(), L'в'); break;
     case Stop::TitleCloseBox: CloseBox(main_); break;
     case Stop::AltF4: AltF4(); break;
+    // The Close command of the taskbar entry goes to the application's window.
+    case Stop::TaskbarClose:
+        ASSERT_NE(tool_->AppWindow(), nullptr);
+        CloseBox(tool_->AppWindow());
+        break;
     }
     auto code = tool_->WaitExitOrKill();
     ASSERT_TRUE(code) << "the tool did not end";
@@ -280,7 +285,7 @@ TEST_P(StopPath, EndsWithExitCodeZero) {
 
 std::string StopName(const ::testing::TestParamInfo<Stop>& info) {
     static const char* const names[] = {"CloseClick", "CloseEnter", "CloseSpace",
-                                        "AltLetter",  "TitleCloseBox", "AltF4"};
+                                        "AltLetter",  "TitleCloseBox", "AltF4", "TaskbarClose"};
     return names[static_cast<int>(info.param)];
 }
 
@@ -288,7 +293,7 @@ void PrintTo(Stop s, std::ostream* os) { *os << StopName(::testing::TestParamInf
 
 INSTANTIATE_TEST_SUITE_P(Ways, StopPath,
                          ::testing::Values(Stop::CloseClick, Stop::CloseEnter, Stop::CloseSpace, Stop::AltLetter,
-                                           Stop::TitleCloseBox, Stop::AltF4),
+                                           Stop::TitleCloseBox, Stop::AltF4, Stop::TaskbarClose),
                          StopName);
 
 TEST_F(MainWindow, StartedMaximisedOpensMaximised) {
