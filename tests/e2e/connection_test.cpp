@@ -53,7 +53,8 @@ public:
         if (db_) api_.isc_detach_database(status_, &db_);
     }
 
-    long OtherAttachments() {
+    // extra: further conditions on mon$attachments, in SQL.
+    long OtherAttachments(const std::string& extra = "") {
         isc_tr_handle tr = 0;
         isc_stmt_handle stmt = 0;
         const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait};
@@ -65,9 +66,9 @@ public:
         XSQLDA* out = reinterpret_cast<XSQLDA*>(bytes);
         out->version = SQLDA_VERSION1;
         out->sqln = 1;
-        const char sql[] = "select count(*) from mon$attachments where mon$attachment_id <> current_connection"
-                           " and mon$system_flag = 0";
-        api_.isc_dsql_prepare(status_, &tr, &stmt, 0, sql, 3, out);
+        const std::string sql = "select count(*) from mon$attachments where mon$attachment_id <> current_connection"
+                                " and mon$system_flag = 0" + extra;
+        api_.isc_dsql_prepare(status_, &tr, &stmt, 0, sql.c_str(), 3, out);
         Check("prepare");
         ISC_INT64 value = -1;
         short ind = 0;
@@ -297,6 +298,38 @@ TEST_F(Connection, SecondPressAndTheWindowsCloseDetach) {
     }
     CloseWindow();
     EXPECT_EQ(observer.OtherAttachments(), 0);
+}
+
+// An alias record of other values, read as the window is made: the test
+// still attaches to the fields' database as SYSDBA, in WIN1251 and with no
+// role, and writes the record afresh; only the stored dialect outlasts.
+TEST_F(Connection, StoredAliasChangesNeitherTheAccountNorTheCharacterSet) {
+    Observer observer;
+    ASSERT_EQ(observer.OtherAttachments(), 0) << "something else is attached to CONNECT.GDB";
+    struct Removed {
+        ~Removed() { RegDeleteTree(kAliasKey); }
+    } removed;
+    RegDeleteTree(kAliasKey);
+    RegSetText(kAliasKey, "Database Name", "localhost:/NOPE.GDB");
+    RegSetText(kAliasKey, "user_name", "NOBODY");
+    RegSetText(kAliasKey, "lc_ctype", "UTF8");
+    RegSetText(kAliasKey, "sql_role_name", "RDB$ADMIN");
+    RegSetText(kAliasKey, "SQL_DIALECT", "3");
+    Start("connect-stored-alias");
+    Fields("localhost", ConnectFile());
+    Box b = Press();
+    ASSERT_TRUE(IsPlain(b, kSuccess));
+    Answer(b, BoxKey::Enter);
+    // 52 is WIN1251's number on the server.
+    EXPECT_EQ(observer.OtherAttachments(" and mon$user = 'SYSDBA' and mon$role = 'NONE'"
+                                        " and mon$character_set_id = 52"),
+              1);
+    EXPECT_EQ(RegText(kAliasKey, "Database Name"), "localhost:/" + ConnectFile());
+    EXPECT_EQ(RegText(kAliasKey, "user_name"), "SYSDBA");
+    EXPECT_EQ(RegText(kAliasKey, "lc_ctype"), "WIN1251");
+    EXPECT_EQ(RegText(kAliasKey, "sql_role_name"), "");
+    EXPECT_EQ(RegText(kAliasKey, "SQL_DIALECT"), "3");
+    CloseWindow();
 }
 
 // The registry refuses the alias record: a lasting key cannot be made below
