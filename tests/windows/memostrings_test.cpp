@@ -211,6 +211,29 @@ TEST_F(MemoFiles, LoadRefusesAFileWithANulByte) {
     EXPECT_TRUE(Closed(Path("services")));
 }
 
+// A file that opens but whose read fails: a kernel file of the loopback
+// device, through Wine's drive Z:. None on this machine: the case skips.
+std::string FileWhoseReadFails() {
+    for (const char* path : {"Z:\\sys\\class\\net\\lo\\speed", "Z:\\sys\\class\\net\\lo\\duplex"}) {
+        HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+        if (h == INVALID_HANDLE_VALUE) continue;
+        char byte;
+        DWORD got = 0;
+        bool fails = !ReadFile(h, &byte, 1, &got, nullptr);
+        CloseHandle(h);
+        if (fails) return path;
+    }
+    return {};
+}
+
+TEST_F(MemoFiles, LoadWhoseReadFailsRaisesAndKeepsTheBuffer) {
+    const std::string path = FileWhoseReadFails();
+    if (path.empty()) GTEST_SKIP() << "no file whose read fails";
+    EXPECT_EQ(FailureOf<vcl::EReadError>([&] { lines_.LoadFile(path); }), "Stream read error");
+    EXPECT_EQ(lines_.WholeText(), "earlier text\r\n");
+}
+
 // A memo control that cannot hold more than a few bytes.
 class TinyMemo : public vcl::IMemoText {
 public:
