@@ -223,6 +223,25 @@ TEST_F(Connection, FailureRetryFailureIgnoreShowsNothingMore) {
     CloseWindow();
 }
 
+// Two failed attempts, the second answered by the close box: one box, whose
+// text names the database of the last attempt.
+TEST_F(Connection, FailureRetryFailureCloseShowsOneBoxForTheLastAttempt) {
+    Start("connect-retry-close");
+    Fields("localhost", "NOPE");
+    Box q = Press();
+    ASSERT_TRUE(IsQuestion(q));
+    Fields("localhost", "NOPE2");
+    Answer(q, BoxKey::Click, kRetry);
+    Box q2 = ReadToolBox(*tool_, 30s);
+    ASSERT_TRUE(IsQuestion(q2));
+    Answer(q2, BoxKey::CloseBox);
+    Box b = ReadToolBox(*tool_, 10s);
+    ASSERT_TRUE(IsPlain(b, FailureText("localhost:/NOPE2.gdb")));
+    Answer(b, BoxKey::Enter);
+    EXPECT_TRUE(NoBoxFor(1500ms));
+    CloseWindow();
+}
+
 // The refusals the server gives, answered by the question's close box: the
 // failure text, with the database name alone on its middle line.
 TEST_F(Connection, RefusalThenCloseBoxShowsTheFailureText) {
