@@ -8,31 +8,10 @@
 
 namespace fib::dfm {
 
-inline bool Int(const vcl::TDfmValue& v, int& out) {
-    if (v.kind != vcl::TDfmValue::Integer) return false;
-    out = int(v.integer);
-    return true;
-}
-
-inline bool Bool(const vcl::TDfmValue& v, bool& out) {
-    if (v.kind != vcl::TDfmValue::Identifier) return false;
-    if (v.text == "True") out = true;
-    else if (v.text == "False") out = false;
-    else return false;
-    return true;
-}
-
-inline bool Text(const vcl::TDfmValue& v, std::string& out) {
-    if (v.kind != vcl::TDfmValue::String) return false;
-    out = v.text;
-    return true;
-}
-
-inline bool Ident(const vcl::TDfmValue& v, std::string& out) {
-    if (v.kind != vcl::TDfmValue::Identifier) return false;
-    out = v.text;
-    return true;
-}
+using vcl::dfmvalue::Bool;
+using vcl::dfmvalue::Ident;
+using vcl::dfmvalue::Int;
+using vcl::dfmvalue::Text;
 
 inline bool Lines(const vcl::TDfmValue& v, vcl::TStringList& out) {
     if (v.kind != vcl::TDfmValue::StringList) return false;

@@ -48,6 +48,31 @@ TComponent* CreateComponentByClassName(const std::string& className, TComponent*
     return it == Registry().end() ? nullptr : it->second(owner);
 }
 
+namespace dfmvalue {
+bool Int(const TDfmValue& v, int& out) {
+    if (v.kind != TDfmValue::Integer) return false;
+    out = int(v.integer);
+    return true;
+}
+bool Bool(const TDfmValue& v, bool& out) {
+    if (v.kind != TDfmValue::Identifier) return false;
+    if (v.text == "True") out = true;
+    else if (v.text == "False") out = false;
+    else return false;
+    return true;
+}
+bool Text(const TDfmValue& v, std::string& out) {
+    if (v.kind != TDfmValue::String) return false;
+    out = v.text;
+    return true;
+}
+bool Ident(const TDfmValue& v, std::string& out) {
+    if (v.kind != TDfmValue::Identifier) return false;
+    out = v.text;
+    return true;
+}
+}  // namespace dfmvalue
+
 bool TComponent::SetProperty(const std::string& name, const TDfmValue& value) {
     if (name == "Name" && value.kind == TDfmValue::String) {
         name_ = value.text;

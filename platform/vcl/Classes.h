@@ -35,6 +35,15 @@ struct TMethod {
     std::any code;
 };
 
+// The value of a form-description property, read as the toolkit's types;
+// false when the value is of another kind.
+namespace dfmvalue {
+bool Int(const TDfmValue& v, int& out);
+bool Bool(const TDfmValue& v, bool& out);
+bool Text(const TDfmValue& v, std::string& out);
+bool Ident(const TDfmValue& v, std::string& out);
+}  // namespace dfmvalue
+
 // A component owns the components created with it as owner and frees them,
 // last created first, when it is destroyed.
 class TComponent : public TObject {

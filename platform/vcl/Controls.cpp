@@ -41,33 +41,6 @@ int TFont::TextHeight() const {
     return int(tm.tmHeight);
 }
 
-// ---------------------------------------------------------------- values
-
-namespace dfmvalue {
-bool Int(const TDfmValue& v, int& out) {
-    if (v.kind != TDfmValue::Integer) return false;
-    out = int(v.integer);
-    return true;
-}
-bool Bool(const TDfmValue& v, bool& out) {
-    if (v.kind != TDfmValue::Identifier) return false;
-    if (v.text == "True") out = true;
-    else if (v.text == "False") out = false;
-    else return false;
-    return true;
-}
-bool Text(const TDfmValue& v, std::string& out) {
-    if (v.kind != TDfmValue::String) return false;
-    out = v.text;
-    return true;
-}
-bool Ident(const TDfmValue& v, std::string& out) {
-    if (v.kind != TDfmValue::Identifier) return false;
-    out = v.text;
-    return true;
-}
-}  // namespace dfmvalue
-
 // ---------------------------------------------------------------- windows
 
 namespace {

@@ -30,14 +30,6 @@ struct TFont {
     int TextHeight() const;
 };
 
-// The value of a form-description property, read as the toolkit's types.
-namespace dfmvalue {
-bool Int(const TDfmValue& v, int& out);
-bool Bool(const TDfmValue& v, bool& out);
-bool Text(const TDfmValue& v, std::string& out);
-bool Ident(const TDfmValue& v, std::string& out);
-}  // namespace dfmvalue
-
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent* owner);
