@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../windows/FullDisk.h"
 #include "Driver.h"
 
 using namespace e2e;
@@ -381,19 +382,8 @@ TEST_F(Settings, SaveOnAFullDiskKeepsTheEarlierFileWhole) {
     ASSERT_TRUE(CopyFileA(ToolExe().c_str(), exe.c_str(), FALSE));
     const std::string old = "old:/\r\nOLD\r\n" + std::string(24000, 'k') + "\r\n";
     WriteFileBytes(ini, old);
-    // Fill the disk, then free 8 KB: room for part of the new text only.
-    {
-        HANDLE h = CreateFileA(filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(h, INVALID_HANDLE_VALUE);
-        const std::string chunk(4096, 'f');
-        DWORD wrote = 0, size = 0;
-        while (WriteFile(h, chunk.data(), DWORD(chunk.size()), &wrote, nullptr) && wrote == chunk.size()) size += wrote;
-        size += wrote;
-        ASSERT_GE(size, 8192u);
-        SetFilePointer(h, LONG(size - 8192), nullptr, FILE_BEGIN);
-        ASSERT_TRUE(SetEndOfFile(h));
-        CloseHandle(h);
-    }
+    // Room for part of the new text only.
+    ASSERT_TRUE(FillDiskLeaving(filler, 8192));
 
     LaunchExe(exe);
     const std::string server(3000, 's');

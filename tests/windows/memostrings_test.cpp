@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FullDisk.h"
 #include "vcl/MemoStrings.h"
 #include "vcl/SysUtils.h"
 #include "vcl/TextRules.h"
@@ -351,17 +352,8 @@ TEST_F(MemoFiles, FullDiskLeavesTheEarlierFileWhole) {
     const std::string target = disk + "\\baze.ini", filler = disk + "\\filler";
     const std::string old(8192, 'o');
     ASSERT_TRUE(WriteBytes(target, old));
-    // Fill the disk, then free 16 KB: room for part of the new text only.
-    HANDLE h = CreateFileA(filler.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    const std::string chunk(4096, 'f');
-    DWORD wrote = 0, size = 0;
-    while (WriteFile(h, chunk.data(), DWORD(chunk.size()), &wrote, nullptr) && wrote == chunk.size()) size += wrote;
-    size += wrote;
-    ASSERT_GE(size, 16384u);
-    SetFilePointer(h, LONG(size - 16384), nullptr, FILE_BEGIN);
-    ASSERT_TRUE(SetEndOfFile(h));
-    CloseHandle(h);
+    // Room for part of the new text only.
+    ASSERT_TRUE(FillDiskLeaving(filler, 16384));
 
     lines_.ClearText();
     lines_.AppendLine(std::string(40000, 'n'));
