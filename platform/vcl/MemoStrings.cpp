@@ -55,9 +55,31 @@ std::string FullPath(const std::string& path) {
     return std::string(buffer.data(), m);
 }
 
-std::string FolderOf(const std::string& fullPath) {
-    size_t slash = fullPath.find_last_of("\\/");
-    return slash == std::string::npos ? std::string(".") : fullPath.substr(0, slash + 1);
+// Where the last part of a path begins: 0 when it has no folder part.
+size_t NameStart(const std::string& path) { return path.find_last_of("\\/") + 1; }
+
+// The temporary file of a save: the target's name with its first character
+// made '~'. It is as long as the target's path, so it fits wherever the
+// target fits, and each target has one, so a save cut short by the death of
+// the process leaves a file that the next save takes over.
+std::string TempPathFor(const std::string& fullPath) {
+    std::string temp = fullPath;
+    size_t first = NameStart(temp);
+    if (first == temp.size())
+        temp += '~';
+    else
+        temp[first] = temp[first] == '~' ? '_' : '~';
+    return temp;
+}
+
+// The existing file's path with its name spelt as the folder holds it: the
+// replacement then keeps that spelling where the system would take ours.
+std::string StoredSpelling(const std::string& fullPath) {
+    WIN32_FIND_DATAA data;
+    HANDLE found = FindFirstFileA(fullPath.c_str(), &data);
+    if (found == INVALID_HANDLE_VALUE) return fullPath;
+    FindClose(found);
+    return fullPath.substr(0, NameStart(fullPath)) + data.cFileName;
 }
 
 [[noreturn]] void RaiseOpen(const std::string& path, const std::string& cause) {
@@ -101,6 +123,7 @@ void TMemoStrings::SaveFile(const std::string& path) {
     // Fail up front, leaving the file as it is, when it cannot be opened for
     // writing with nobody else sharing it: read-only, held open elsewhere, a
     // folder, or a missing folder. A missing file is created by the move.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
     {
         FileHandle probe(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -110,20 +133,23 @@ void TMemoStrings::SaveFile(const std::string& path) {
         }
         // The attribute is asked for as well: a process with the rights to
         // ignore it may open the file, but the save still must not replace it.
-        DWORD attributes = GetFileAttributesA(path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
             RaiseCreate(path, ERROR_ACCESS_DENIED);
     }
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    // Windows keeps these through the replacement, Wine takes those of the
+    // new file: the new file is made with them, so both end alike.
+    const DWORD kept = exists ? attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) : 0;
 
     // The new text goes to a file of its own in the same folder; only a
     // complete, flushed copy replaces the old file.
-    std::vector<char> tempName(MAX_PATH + 1);
-    if (!GetTempFileNameA(FolderOf(full).c_str(), "fbs", 0, tempName.data()))
-        RaiseCreate(path, GetLastError());
-    TempFile temp(tempName.data());
+    TempFile temp(TempPathFor(full));
+    // A leftover of a save cut short keeps the attributes it was made with,
+    // and a hidden or system file refuses to be overwritten without them.
+    SetFileAttributesA(temp.Path().c_str(), FILE_ATTRIBUTE_NORMAL);
     {
         FileHandle out(CreateFileA(temp.Path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+                                   kept ? kept : FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!out.Valid()) RaiseCreate(path, GetLastError());
         size_t done = 0;
         while (done < text.size()) {
@@ -136,7 +162,21 @@ void TMemoStrings::SaveFile(const std::string& path) {
         if (!FlushFileBuffers(out.Get())) RaiseWrite();
         if (!out.Close()) RaiseWrite();
     }
-    if (!MoveFileExA(temp.Path().c_str(), path.c_str(),
+    if (exists) {
+        // The system's own replacement keeps the old file's security, creation
+        // time and name. It wants full paths.
+        if (ReplaceFileA(StoredSpelling(full).c_str(), temp.Path().c_str(), nullptr, 0, nullptr,
+                         nullptr)) {
+            temp.Release();
+            return;
+        }
+        // Only a file that has gone since the check, or one removed before the
+        // new one could take its place, leaves the name free for the move.
+        DWORD code = GetLastError();
+        if (code != ERROR_FILE_NOT_FOUND && code != ERROR_UNABLE_TO_MOVE_REPLACEMENT)
+            RaiseCreate(path, code);
+    }
+    if (!MoveFileExA(temp.Path().c_str(), full.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         RaiseCreate(path, GetLastError());
     temp.Release();

@@ -291,6 +291,21 @@ TEST_F(Settings, SaveLoadSaveKeepsTheBytes) {
     EXPECT_EQ(Bytes(ReadIni()), Bytes("srv:/\r\nx\r\nkept\r\n"));
 }
 
+// A hidden system file whose name is spelt in capitals: the save replaces
+// its text and keeps the rest as it was.
+TEST_F(Settings, SaveKeepsTheFilesAttributesAndName) {
+    MakeBox("save-hidden");
+    box_->Write("TempLates\\config\\BAZE.INI", "old\r\nOLD\r\nkept\r\n");
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    ASSERT_TRUE(SetFileAttributesA(Ini().c_str(), kept));
+    Launch();
+    ExpectSave(kSaved);
+    ExpectSave(kSaved);
+    EXPECT_EQ(ReadTree(box_->Path("TempLates")),
+              (Tree{{"config\\", ""}, {"config\\BAZE.INI", "localhost:/\r\nBASE\r\nkept\r\n"}}));
+    EXPECT_EQ(GetFileAttributesA(Ini().c_str()) & kept, kept);
+}
+
 // The file cannot be written: the failure message alone, over an empty
 // memo; no folder is made and what was there stays as it was.
 struct UnwritableRow {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,19 @@ using vcl::TMemoStrings;
     WriteFile(h, title.data(), DWORD(title.size()), &wrote, nullptr);
     CloseHandle(h);
     ExitProcess(0);
+    return true;
+}();
+
+constexpr size_t kSaveChildBytes = 32 << 20;
+
+// When started with FBS_SAVE_FOREVER_TO, this program saves a large text to
+// the named file again and again until it is killed.
+[[maybe_unused]] const bool kSaveChild = [] {
+    const char* target = std::getenv("FBS_SAVE_FOREVER_TO");
+    if (!target || !*target) return false;
+    StringMemo memo(std::string(kSaveChildBytes, 's'));
+    TMemoStrings lines(memo);
+    for (;;) lines.SaveFile(target);
     return true;
 }();
 
@@ -84,6 +98,11 @@ void RemoveTree(const std::string& folder) {
             DeleteFileA(path.c_str());
     }
     RemoveDirectoryA(folder.c_str());
+}
+
+size_t SizeOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ? data.nFileSizeLow : 0;
 }
 
 // True when nobody else holds the file open.
@@ -336,6 +355,94 @@ TEST_F(MemoFiles, SaveIntoAMissingFolderCreatesNothing) {
               CannotCreate(Path("TempLates\\config\\baze.ini"), ERROR_PATH_NOT_FOUND));
     EXPECT_TRUE(NamesIn(folder_).empty());
     EXPECT_EQ(lines_.WholeText(), "earlier text\r\n");
+}
+
+// The replaced file keeps its hidden and system attributes and the spelling
+// of its name, whatever the path says; its content is the new text.
+TEST_F(MemoFiles, SaveKeepsTheAttributesAndTheNameOfTheFile) {
+    for (DWORD kept : {DWORD(FILE_ATTRIBUTE_HIDDEN), DWORD(FILE_ATTRIBUTE_SYSTEM),
+                       DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), DWORD(0)}) {
+        SCOPED_TRACE(kept);
+        ASSERT_TRUE(WriteBytes(Path("BAZE.INI"), "old content"));
+        ASSERT_TRUE(SetFileAttributesA(Path("BAZE.INI").c_str(), kept ? kept : FILE_ATTRIBUTE_NORMAL));
+        lines_.SaveFile("baze.ini");
+        EXPECT_EQ(ReadBytes(Path("baze.ini")), "earlier text\r\n");
+        EXPECT_EQ(GetFileAttributesA(Path("baze.ini").c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), kept);
+        // Saved again with the attributes in place.
+        lines_.SaveFile(Path("baze.ini"));
+        EXPECT_EQ(GetFileAttributesA(Path("baze.ini").c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), kept);
+        EXPECT_EQ(NamesIn(folder_), std::vector<std::string>{"BAZE.INI"});
+        SetFileAttributesA(Path("baze.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(Path("baze.ini").c_str());
+    }
+}
+
+// A folder too long for the system's temporary names (more than MAX_PATH - 14
+// characters) still takes a file whose full path fits in MAX_PATH.
+TEST_F(MemoFiles, SaveIntoADeepFolder) {
+    // MAX_PATH - 12 characters, the longest folder the system makes.
+    std::string deep = folder_;
+    for (size_t rest = MAX_PATH - 12 - deep.size(); rest > 0;) {
+        size_t length = rest > 62 ? 60 : rest - 1;
+        deep.append(1, '\\').append(length, 'd');
+        rest -= length + 1;
+        ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr)) << deep.size();
+    }
+    ASSERT_GT(deep.size(), size_t(MAX_PATH - 14));
+    const std::string target = deep + "\\baze.ini";
+    ASSERT_LT(target.size(), size_t(MAX_PATH));
+    for (bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "existing file" : "new file");
+        if (existing) ASSERT_TRUE(WriteBytes(target, "old content"));
+        else DeleteFileA(target.c_str());
+        lines_.SaveFile(target);
+        EXPECT_EQ(ReadBytes(target), "earlier text\r\n");
+        EXPECT_EQ(NamesIn(deep), std::vector<std::string>{"baze.ini"});
+    }
+}
+
+// Saves killed part-way leave at most one stray file beside the target,
+// however often it happens, and the next save leaves none.
+TEST_F(MemoFiles, SavesKilledPartWayLeaveAtMostOneStrayFile) {
+    const std::string target = Path("baze.ini");
+    ASSERT_TRUE(WriteBytes(target, "old content"));
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    for (int kill = 1; kill <= 3; ++kill) {
+        SCOPED_TRACE(kill);
+        ASSERT_TRUE(WriteBytes(target, "old content"));
+        SetEnvironmentVariableA("FBS_SAVE_FOREVER_TO", target.c_str());
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        std::string command = std::string("\"").append(self).append("\"");
+        BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                      &startup, &process);
+        SetEnvironmentVariableA("FBS_SAVE_FOREVER_TO", nullptr);
+        ASSERT_TRUE(started);
+        // Killed after a save of its own has gone through, while a file
+        // beside the target is seen growing: the next save is writing.
+        std::map<std::string, size_t> sizes;
+        for (int i = 0; i < 30000; ++i, Sleep(1)) {
+            std::map<std::string, size_t> now;
+            for (const auto& name : NamesIn(folder_))
+                if (name != "baze.ini") now[name] = SizeOf(Path(name));
+            bool growing = std::any_of(now.begin(), now.end(), [&](const auto& file) {
+                return file.second > sizes[file.first] && file.second < kSaveChildBytes;
+            });
+            if (growing && SizeOf(target) == kSaveChildBytes) break;
+            sizes = now;
+        }
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 30000);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        ASSERT_GE(NamesIn(folder_).size(), 2u) << "no save was cut short";
+        EXPECT_LE(NamesIn(folder_).size(), 2u) << "stray files pile up";
+    }
+    lines_.SaveFile(target);
+    EXPECT_EQ(ReadBytes(target), "earlier text\r\n");
+    EXPECT_EQ(NamesIn(folder_), std::vector<std::string>{"baze.ini"});
 }
 
 // A small file system of its own, mounted by the test run when it can be
