@@ -136,7 +136,7 @@ void TF_Settings::BB_BASEClick(vcl::TObject* /*Sender*/) {
             IBDbase->Close();
             const std::string server = Ed_SERVER->Text();
             const std::string base = Ed_BASE->Text();
-            IBDbase->SetDBName(setup::ServerPart(server) + setup::FilePart(base));
+            IBDbase->SetDBName(setup::DatabaseName(server, base));
             IBDbase->DBParams().Clear();
             IBDbase->DBParams().Add("user_name=SYSDBA");
             IBDbase->DBParams().Add("password=" + fib::AdminPassword());
