@@ -1,6 +1,6 @@
-// What the actions ask of the window: its boxes, the terminate request and
-// the handling of waiting messages. The form passes the class library's
-// own (VclActionUi); a test passes a recorder.
+// What the actions ask of the window: its boxes and the terminate request.
+// The form passes the class library's own (VclActionUi); a test passes a
+// recorder.
 #pragma once
 
 #include <string>
@@ -16,8 +16,6 @@ public:
     virtual int AskYesNoCancel(const std::string& utf8Text) = 0;
     // The application's terminate request.
     virtual void Terminate() = 0;
-    // Handles every window message waiting in the thread's queue.
-    virtual void ProcessMessages() = 0;
 };
 
 // The class library's boxes and application object.

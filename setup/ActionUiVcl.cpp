@@ -13,7 +13,6 @@ public:
         return vcl::MessageDlg(utf8Text, vcl::mtWarning, vcl::mbYesNoCancel, 0);
     }
     void Terminate() override { vcl::Application->Terminate(); }
-    void ProcessMessages() override { vcl::Application->ProcessMessages(); }
 };
 
 }  // namespace

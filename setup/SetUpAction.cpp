@@ -4,6 +4,7 @@
 
 #include "setup/InstallCommands.h"
 #include "setup/ServicesFile.h"
+#include "setup/U_Main.h"
 #include "vcl/Dialogs.h"
 #include "win/WinApi.h"
 
@@ -55,7 +56,7 @@ void ProvideClientLibrary(const std::string& windowsFolder, IActionUi& ui) {
     std::string libraryPath = windowsFolder + kLibraryBelowWindows;
     if (win::FileExists(libraryPath)) return;
     ui.ShowMessage(kLibraryNotFoundText);
-    if (!ShellCopy(win::ProgramFolder() + kLibraryFile, libraryPath))
+    if (!::ShellCopyFile(win::ProgramFolder() + kLibraryFile, libraryPath))
         ui.ShowMessage(kLibraryCopyFailedText);
 }
 
@@ -80,7 +81,7 @@ void AskAndInstall(IActionUi& ui) {
             std::string line = CommandLine(win::ProgramFolder(), command);
             if (win::Win().WinExec(line.c_str(), SW_SHOW) < 32) ui.ShowMessage(command.failureText);
         }
-        WaitSecondsHandling(2, ui);
+        ::WaitSeconds(2);
     } else if (answer == vcl::mrNo) {
         ui.Terminate();
     }
@@ -91,31 +92,6 @@ void RunSetUpAction(vcl::TMemoStrings& lines, IActionUi& ui) {
     ProvideClientLibrary(windowsFolder, ui);
     if (GuardianRunning()) return;
     AskAndInstall(ui);
-}
-
-bool ShellCopy(const std::string& source, const std::string& target) {
-    // Lists of one name each, ended by two NULs.
-    std::string from = source + std::string(2, '\0');
-    std::string to = target + std::string(2, '\0');
-    SHFILEOPSTRUCTA operation{};
-    operation.hwnd = nullptr;
-    operation.wFunc = FO_COPY;
-    operation.pFrom = from.c_str();
-    operation.pTo = to.c_str();
-    operation.fFlags = FOF_NOCONFIRMATION | FOF_ALLOWUNDO;
-    operation.fAnyOperationsAborted = FALSE;
-    operation.hNameMappings = nullptr;
-    operation.lpszProgressTitle = nullptr;
-    return win::Win().SHFileOperationA(&operation) == 0;
-}
-
-void WaitSecondsHandling(unsigned char seconds, IActionUi& ui) {
-    const std::uint64_t start = win::Win().ElapsedMilliseconds();
-    const std::uint64_t span = seconds * 1000ull;
-    do {
-        ui.ProcessMessages();
-        win::Win().Sleep(10);
-    } while (win::Win().ElapsedMilliseconds() - start < span);
 }
 
 }  // namespace setup

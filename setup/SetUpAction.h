@@ -1,5 +1,6 @@
-// The set-up button's four stages and the routines they use, over the
-// Windows calls of win::Win() and the window's boxes of IActionUi.
+// The set-up button's four stages, over the Windows calls of win::Win(),
+// the window's boxes of IActionUi and the form module's WaitSeconds and
+// ShellCopyFile.
 #pragma once
 
 #include <string>
@@ -41,14 +42,5 @@ void AskAndInstall(IActionUi& ui);
 
 // The whole set-up action.
 void RunSetUpAction(vcl::TMemoStrings& lines, IActionUi& ui);
-
-// One file copied by the shell (SHFileOperationA, FO_COPY, no confirmation,
-// undo allowed); true when the shell returns 0.
-bool ShellCopy(const std::string& source, const std::string& target);
-
-// Returns once at least the given seconds have elapsed, handling the
-// window's messages all the while, in passes of at least 10 ms; at least
-// one pass.
-void WaitSecondsHandling(unsigned char seconds, IActionUi& ui);
 
 }  // namespace setup

@@ -1,5 +1,7 @@
 #include "setup/U_Main.h"
 
+#include <cstdint>
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -136,7 +138,7 @@ void TF_Settings::BB_BASEClick(vcl::TObject* /*Sender*/) {
             IBDbase->Close();
             const std::string server = Ed_SERVER->Text();
             const std::string base = Ed_BASE->Text();
-            IBDbase->SetDBName(setup::ServerPart(server) + setup::FilePart(base));
+            IBDbase->SetDBName(setup::DatabaseName(server, base));
             IBDbase->DBParams().Clear();
             IBDbase->DBParams().Add("user_name=SYSDBA");
             IBDbase->DBParams().Add("password=" + fib::AdminPassword());
@@ -197,10 +199,29 @@ void TF_Settings::BB_ServicesClick(vcl::TObject* /*Sender*/) {
 
 // ---------------------------------------------------------------- WaitSeconds
 void WaitSeconds(unsigned char seconds) {
-    setup::WaitSecondsHandling(seconds, setup::VclActionUi());
+    // Elapsed time, not the time of day: a clock change neither lengthens nor
+    // shortens the wait. The end is tested after each whole pass.
+    const std::uint64_t start = win::Win().ElapsedMilliseconds();
+    const std::uint64_t span = seconds * 1000ull;
+    do {
+        vcl::Application->ProcessMessages();
+        win::Win().Sleep(10);
+    } while (win::Win().ElapsedMilliseconds() - start < span);
 }
 
 // ---------------------------------------------------------------- ShellCopyFile
 bool ShellCopyFile(const std::string& from, const std::string& to) {
-    return setup::ShellCopy(from, to);
+    // Lists of one name each, ended by two NULs.
+    std::string source = from + std::string(2, '\0');
+    std::string target = to + std::string(2, '\0');
+    SHFILEOPSTRUCTA operation{};
+    operation.hwnd = nullptr;
+    operation.wFunc = FO_COPY;
+    operation.pFrom = source.c_str();
+    operation.pTo = target.c_str();
+    operation.fFlags = FOF_NOCONFIRMATION | FOF_ALLOWUNDO;
+    operation.fAnyOperationsAborted = FALSE;
+    operation.hNameMappings = nullptr;
+    operation.lpszProgressTitle = nullptr;
+    return win::Win().SHFileOperationA(&operation) == 0;
 }

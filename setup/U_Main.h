@@ -49,7 +49,10 @@ public:
 
 extern TF_Settings* F_Settings;
 
-// Handles waiting window messages for the given number of seconds.
+// Returns once at least the given seconds (0 to 59) have elapsed, handling
+// the application's waiting messages all the while, in passes of 10 ms of
+// sleep; at least one pass.
 void WaitSeconds(unsigned char seconds);
-// Copies one file with the shell's file operation; true on success.
+// One file copied by the shell (SHFileOperationA, FO_COPY, no confirmation,
+// undo allowed); true when the shell returns 0.
 bool ShellCopyFile(const std::string& from, const std::string& to);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 #include "Driver.h"
@@ -317,6 +318,64 @@ TEST_F(Connection, SecondPressAndTheWindowsCloseDetach) {
     }
     CloseWindow();
     EXPECT_EQ(observer.OtherAttachments(), 0);
+}
+
+// The set-up action's first stages kept silent for a case: the port line in
+// the services file and a library in the system folder; both put back.
+class QuietFirstStages {
+public:
+    QuietFirstStages() : services_(ReadFileBytes(kServices)), library_(ReadFileBytes(kLibrary)) {
+        if (!services_) throw std::runtime_error("the prefix has no services file");
+        WriteFileBytes(kServices, "gds_db 3050/tcp\r\n");
+        WriteFileBytes(kLibrary, "stand-in");
+    }
+    ~QuietFirstStages() {
+        WriteFileBytes(kServices, *services_);
+        DeleteFileA(kLibrary.c_str());
+        if (library_) WriteFileBytes(kLibrary, *library_);
+    }
+
+private:
+    static inline const std::string kServices = "C:\\windows\\system32\\drivers\\etc\\services";
+    static inline const std::string kLibrary = "C:\\windows\\system32\\GDS32.DLL";
+    std::optional<std::string> services_, library_;
+};
+
+// The close handler itself detaches: the window closed during the set-up
+// action's wait runs it at once, and the attachment is gone while the
+// program still runs (it ends only once the wait is over).
+TEST_F(Connection, TheCloseHandlerDetachesWhileTheProgramStillRuns) {
+    Observer observer;
+    ASSERT_EQ(observer.OtherAttachments(), 0) << "something else is attached to CONNECT.GDB";
+    QuietFirstStages quiet;
+    Start("connect-close-during-wait");  // no server distribution beside it
+    Fields("localhost", ConnectFile());
+    Box b = Press();
+    ASSERT_TRUE(IsPlain(b, kSuccess));
+    Answer(b, BoxKey::Enter);
+    ASSERT_EQ(observer.OtherAttachments(), 1);
+
+    Click(C(BB_FBInstall));
+    Box question = ReadToolBox(*tool_, 10s);
+    ASSERT_EQ(question.Captions(), kYesNoCancelButtons) << Printable(question.text);
+    Answer(question, BoxKey::Click, kYes);
+    for (int command = 1; command <= 3; ++command) {  // each start fails
+        Box failed = ReadToolBox(*tool_, 10s);
+        ASSERT_NE(failed.hwnd, nullptr) << "command " << command;
+        Answer(failed, BoxKey::Enter);
+    }
+    // The 2-second wait runs now.
+    CloseBox(main_);
+    long attachments = 1;
+    bool runningAfter = false;
+    for (int i = 0; i < 100 && attachments; ++i) {
+        attachments = observer.OtherAttachments();
+        runningAfter = tool_->Running();
+        if (attachments) Sleep(10);
+    }
+    EXPECT_EQ(attachments, 0);
+    EXPECT_TRUE(runningAfter) << "the program had ended: the detach was its end's, not the close handler's";
+    EXPECT_EQ(tool_->WaitExitOrKill(), 0u);
 }
 
 // An alias record of other values, read as the window is made: the test

@@ -392,7 +392,12 @@ TEST_F(ClientLibrary, PresentInAnyLetterCaseIsLeftAlone) {
 TEST_F(ClientLibrary, MissingIsCopiedIntoTheSystemFolder) {
     Start("library-copied");
     Press();
-    EXPECT_TRUE(Plain(kNotFound));
+    Box notFound = ReadToolBox(*tool_);
+    ASSERT_NE(notFound.hwnd, nullptr);
+    EXPECT_TRUE(IsPlainBox(*tool_, notFound, kTitle, kNotFound));
+    EXPECT_FALSE(FileExists(kLibrary)) << "the library is in the system folder while the not-found box is up";
+    ActOnBox(notFound, BoxKey::Enter);
+    ASSERT_TRUE(WaitGone(notFound.hwnd));
     EXPECT_TRUE(Quiet());
     EXPECT_EQ(ReadFileBytes(kLibrary), ReadFileBytes(Dist("GDS32.DLL")));
     // The 32-bit tool's system32 is syswow64 on disk.
@@ -613,7 +618,12 @@ TEST_F(CheckButton, StoppedIsStartedAndThenReportedRunning) {
     InstallGuardianService(SERVICE_DEMAND_START);
     Start("check-stopped");
     Check();
-    EXPECT_TRUE(Plain(kTryStart));
+    Box tryStart = ReadToolBox(*tool_);
+    ASSERT_NE(tryStart.hwnd, nullptr);
+    EXPECT_TRUE(IsPlainBox(*tool_, tryStart, kTitle, kTryStart));
+    EXPECT_EQ(ServiceState(), DWORD(SERVICE_STOPPED)) << "the service left the stopped state while the first box is up";
+    ActOnBox(tryStart, BoxKey::Enter);
+    ASSERT_TRUE(WaitGone(tryStart.hwnd));
     EXPECT_TRUE(Plain(kStarted));
     EXPECT_TRUE(Quiet());
     ASSERT_TRUE(Until([] { return ServiceState() == SERVICE_RUNNING; }));

@@ -91,6 +91,56 @@ TEST_F(RealManager, StoppedServiceIsStartedAndThenRuns) {
     EXPECT_EQ(second.shown, kRunningBoxes);
 }
 
+namespace {
+
+// Logs the start's own calls, forwarding all of them.
+class StartLogWin : public wintest::ForwardingWinApi {
+public:
+    std::vector<std::string>* log = nullptr;
+    SC_HANDLE OpenServiceA(SC_HANDLE m, LPCSTR n, DWORD a) override {
+        if (a == SERVICE_START) log->push_back("open for the start");
+        return ForwardingWinApi::OpenServiceA(m, n, a);
+    }
+    BOOL StartServiceA(SC_HANDLE s, DWORD c, LPCSTR* v) override {
+        log->push_back("start");
+        return ForwardingWinApi::StartServiceA(s, c, v);
+    }
+};
+
+}  // namespace
+
+// The start is tried only once the first box has been closed, and the
+// outcome's box follows it.
+TEST_F(RealManager, TheStartFollowsTheFirstBox) {
+    const std::string tryStart = std::string("box ") + setup::kServiceTryStartText;
+    const struct {
+        const char* name;
+        bool install;
+        DWORD startType;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"stopped", true, SERVICE_DEMAND_START,
+         {tryStart, "open for the start", "start", std::string("box ") + setup::kServiceStartedText}},
+        {"disabled", true, SERVICE_DISABLED,
+         {tryStart, "open for the start", "start", std::string("box ") + setup::kServiceStartFailedText}},
+        {"missing", false, 0,
+         {tryStart, "open for the start", std::string("box ") + setup::kServiceStartFailedText}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawRemove();
+        if (c.install) RawInstall("", c.startType);
+        std::vector<std::string> log;
+        StartLogWin seamLog;
+        seamLog.log = &log;
+        RecordingUi boxes;
+        boxes.onShow = [&] { log.push_back("box " + boxes.shown.back()); };
+        win::ScopedWinApi seam(seamLog);
+        setup::CheckGuardianService(boxes);
+        EXPECT_EQ(log, c.log);
+    }
+}
+
 TEST_F(RealManager, MissingServiceCannotBeStarted) {
     EXPECT_FALSE(setup::IsServiceRunning(kGuardianService));
     EXPECT_FALSE(setup::ServiceStart(kGuardianService));

@@ -17,6 +17,7 @@
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/TextRules.h"
+#include "win_support.h"
 
 namespace {
 
@@ -220,6 +221,39 @@ TEST_F(MainForm, HandlersAreBound) {
                                                                 form->BB_FBCheck, form->BB_Services})
         EXPECT_TRUE(b->OnClick) << b->Name();
     EXPECT_TRUE(form->OnClose);
+}
+
+// What the shell is asked to open; it answers as Wine does, which has no
+// services console.
+class ShellCalls : public wintest::ForwardingWinApi {
+public:
+    struct Call {
+        HWND owner;
+        std::string verb, file, parameters;
+        bool folderGiven;
+        INT show;
+    };
+    std::vector<Call> calls;
+    HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR folder,
+                            INT show) override {
+        auto text = [](LPCSTR p) { return p ? std::string(p) : std::string("(none)"); };
+        calls.push_back({owner, text(verb), text(file), text(parameters), folder != nullptr, show});
+        return reinterpret_cast<HINSTANCE>(ERROR_FILE_NOT_FOUND);
+    }
+};
+
+TEST_F(MainForm, ServicesButtonAsksTheShellForTheConsole) {
+    ShellCalls shell;
+    win::ScopedWinApi seam(shell);
+    form->BB_Services->Click();
+    ASSERT_EQ(shell.calls.size(), 1u);
+    const ShellCalls::Call& c = shell.calls[0];
+    EXPECT_EQ(c.owner, nullptr);
+    EXPECT_EQ(c.verb, "open");
+    EXPECT_EQ(c.file, "services.msc");
+    EXPECT_EQ(c.parameters, "/s");
+    EXPECT_FALSE(c.folderGiven);
+    EXPECT_EQ(c.show, SW_SHOWNORMAL);
 }
 
 TEST_F(MainForm, OnlyFourControlsShowHints) {

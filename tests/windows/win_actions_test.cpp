@@ -10,9 +10,11 @@
 #include "setup/InstallCommands.h"
 #include "setup/ServicesFile.h"
 #include "setup/SetUpAction.h"
+#include "setup/U_Main.h"
 #include "win_support.h"
 
 using wintest::ForwardingWinApi;
+using wintest::PostedMarker;
 using wintest::RecordingUi;
 
 namespace {
@@ -225,7 +227,7 @@ private:
 
 }  // namespace
 
-TEST(ShellCopy, HandsTheShellTheRecordAsGiven) {
+TEST(ShellCopyFile, HandsTheShellTheRecordAsGiven) {
     for (int result : {0, 1, 0x402, 1223}) {
         SCOPED_TRACE(result);
         CapturingShell shell;
@@ -233,7 +235,7 @@ TEST(ShellCopy, HandsTheShellTheRecordAsGiven) {
         win::ScopedWinApi seam(shell);
         const std::string source = "C:\\Program Files\\tool\\GDS32.DLL";
         const std::string target = "C:\\windows\\system32\\GDS32.DLL";
-        EXPECT_EQ(setup::ShellCopy(source, target), result == 0);
+        EXPECT_EQ(ShellCopyFile(source, target), result == 0);
         ASSERT_EQ(shell.calls, 1);
         EXPECT_EQ(shell.seen.hwnd, nullptr);
         EXPECT_EQ(shell.seen.wFunc, static_cast<UINT>(FO_COPY));
@@ -246,23 +248,23 @@ TEST(ShellCopy, HandsTheShellTheRecordAsGiven) {
     }
 }
 
-TEST(ShellCopy, CopiesAndReplacesRealFiles) {
+TEST(ShellCopyFile, CopiesAndReplacesRealFiles) {
     std::string folder = wintest::FreshFolder("fbs-shell-copy");
     std::string source = folder + "\\source.dll", target = folder + "\\GDS32.DLL";
     wintest::WriteBytes(source, "new bytes");
-    EXPECT_TRUE(setup::ShellCopy(source, target));
+    EXPECT_TRUE(ShellCopyFile(source, target));
     EXPECT_EQ(wintest::ReadBytes(target), "new bytes");
     wintest::WriteBytes(source, "newer bytes");
-    EXPECT_TRUE(setup::ShellCopy(source, target));  // replaced without a question
+    EXPECT_TRUE(ShellCopyFile(source, target));  // replaced without a question
     EXPECT_EQ(wintest::ReadBytes(target), "newer bytes");
-    EXPECT_FALSE(setup::ShellCopy(folder + "\\missing.dll", folder + "\\other.dll"));
+    EXPECT_FALSE(ShellCopyFile(folder + "\\missing.dll", folder + "\\other.dll"));
     EXPECT_FALSE(win::FileExists(folder + "\\other.dll"));
     wintest::RemoveTree(folder);
 }
 
 // A 32-bit process that writes to system32 writes to syswow64 (on Windows
 // and under Wine alike); what it reads there comes from the same place.
-TEST(ShellCopy, System32OfA32BitProcessIsSysWow64) {
+TEST(ShellCopyFile, System32OfA32BitProcessIsSysWow64) {
     char windows[MAX_PATH] = {};
     GetWindowsDirectoryA(windows, MAX_PATH);
     std::string folder = wintest::FreshFolder("fbs-shell-copy-sys");
@@ -270,7 +272,7 @@ TEST(ShellCopy, System32OfA32BitProcessIsSysWow64) {
     wintest::WriteBytes(source, "probe");
     std::string name = "fbs-copy-probe-" + std::to_string(GetCurrentProcessId()) + ".dll";
     std::string viaSystem32 = std::string(windows) + "\\system32\\" + name;
-    ASSERT_TRUE(setup::ShellCopy(source, viaSystem32));
+    ASSERT_TRUE(ShellCopyFile(source, viaSystem32));
     EXPECT_TRUE(win::FileExists(viaSystem32));
     EXPECT_TRUE(win::FileExists(std::string(windows) + "\\syswow64\\" + name));
     EXPECT_FALSE(win::FileExists(std::string(windows) + "\\sysnative\\" + name));
@@ -280,7 +282,7 @@ TEST(ShellCopy, System32OfA32BitProcessIsSysWow64) {
 
 // The services file's folder is exempt from that redirection (on Windows
 // and under Wine alike): the 32-bit tool reads and writes the system's own.
-TEST(ShellCopy, ServicesFolderOfA32BitProcessIsNotRedirected) {
+TEST(ShellCopyFile, ServicesFolderOfA32BitProcessIsNotRedirected) {
     char windows[MAX_PATH] = {};
     GetWindowsDirectoryA(windows, MAX_PATH);
     std::string name = "fbs-etc-probe-" + std::to_string(GetCurrentProcessId());
@@ -295,16 +297,20 @@ TEST(ShellCopy, ServicesFolderOfA32BitProcessIsNotRedirected) {
 
 namespace {
 
-// A clock that moves only when the wait sleeps or a handled message takes time.
+// A clock that moves only when the wait sleeps or a handled message takes
+// time. Each sleep posts the marker, so that the next pass has a message to
+// handle.
 class FakeClock : public ForwardingWinApi {
 public:
     std::uint64_t now = 0;
     std::vector<DWORD> sleeps;
     std::vector<std::string>* log = nullptr;
+    const PostedMarker* marker = nullptr;
     void Sleep(DWORD ms) override {
         sleeps.push_back(ms);
         now += ms;
         if (log) log->push_back("sleep");
+        if (marker) marker->Post();
     }
     std::uint64_t ElapsedMilliseconds() override { return now; }
 };
@@ -321,46 +327,54 @@ TEST(WaitSeconds, PassesUntilTheSpanHasElapsed) {
     for (Case c : {Case{0, 0, 1}, Case{1, 0, 100}, Case{2, 123456, 200}, Case{59, 0, 5900},
                    Case{2, 0xFFFFFFFFull - 5, 200}}) {
         SCOPED_TRACE(int(c.seconds));
+        std::vector<std::string> log;
+        PostedMarker marker;
+        marker.onMessage = [&] { log.push_back("messages"); };
         FakeClock clock;
         clock.now = c.start;
-        std::vector<std::string> log;
         clock.log = &log;
-        RecordingUi ui;
-        ui.onProcess = [&] { log.push_back("messages"); };
+        clock.marker = &marker;
         win::ScopedWinApi seam(clock);
-        setup::WaitSecondsHandling(c.seconds, ui);
+        marker.Post();
+        WaitSeconds(c.seconds);
         EXPECT_EQ(clock.sleeps.size(), c.passes);
         EXPECT_TRUE(std::all_of(clock.sleeps.begin(), clock.sleeps.end(),
                                 [](DWORD ms) { return ms == 10; }));
+        // Each pass handles the waiting messages, then sleeps.
         ASSERT_EQ(log.size(), 2 * c.passes);
-        EXPECT_EQ(log[0], "messages");
-        EXPECT_EQ(log[1], "sleep");
+        for (size_t i = 0; i < log.size(); ++i) ASSERT_EQ(log[i], i % 2 ? "sleep" : "messages") << i;
     }
 }
 
 TEST(WaitSeconds, ANestedActionHoldsThePass) {
     FakeClock clock;
-    RecordingUi ui;
-    ui.onProcess = [&] { clock.now += 5000; };  // an action with its boxes
+    PostedMarker marker;
+    marker.onMessage = [&] { clock.now += 5000; };  // an action with its boxes
     win::ScopedWinApi seam(clock);
-    setup::WaitSecondsHandling(2, ui);
-    EXPECT_EQ(ui.processCalls, 1);
+    marker.Post();
+    WaitSeconds(2);
+    EXPECT_EQ(clock.sleeps.size(), 1u);
 }
 
 TEST(WaitSeconds, WaitsOnTheRealClock) {
-    RecordingUi ui;
+    PostedMarker marker;
+    int handled = 0;
+    marker.onMessage = [&] { ++handled; };
+    marker.Post();
     ULONGLONG start = GetTickCount64();
-    setup::WaitSecondsHandling(1, ui);
+    WaitSeconds(1);
     ULONGLONG elapsed = GetTickCount64() - start;
     EXPECT_GE(elapsed, 1000u);
-    EXPECT_GE(ui.processCalls, 2);
+    EXPECT_EQ(handled, 1);
 }
 
 // ---- the stages with sandbox folders --------------------------------------
 
 namespace {
 
-// Points the Windows folder and the program folder into sandboxes.
+// Points the Windows folder and the program folder into sandboxes, and logs
+// the starts, the copies and the wait's sleeps; each sleep posts the marker,
+// so that every pass of the wait has a message to handle.
 class SandboxWin : public ForwardingWinApi {
 public:
     std::string windowsFolder, exePath;
@@ -368,6 +382,7 @@ public:
     std::vector<std::string> execs;
     std::vector<UINT> shows;
     std::vector<std::string>* log = nullptr;
+    const PostedMarker* marker = nullptr;
     int copies = 0;
     std::string copyTarget;
 
@@ -390,7 +405,13 @@ public:
     int SHFileOperationA(LPSHFILEOPSTRUCTA op) override {
         ++copies;
         copyTarget = op->pTo;
+        if (log) log->push_back("copy");
         return ForwardingWinApi::SHFileOperationA(op);
+    }
+    void Sleep(DWORD ms) override {
+        if (log) log->push_back("sleep");
+        ForwardingWinApi::Sleep(ms);
+        if (marker) marker->Post();
     }
 };
 
@@ -436,9 +457,32 @@ protected:
     void ShipLibrary() { CopyFileA((wintest::FixtureDist() + "GDS32.DLL").c_str(),
                                    (program_ + "GDS32.DLL").c_str(), FALSE); }
 
+    // The starts, the boxes that the test logs and the wait's passes in one
+    // log: a message waits in the queue from the start on, and every sleep
+    // posts the next.
+    void LogTheWait() {
+        win_.log = &log_;
+        win_.marker = &marker_;
+        marker_.onMessage = [&] { log_.push_back("messages"); };
+        marker_.Post();
+    }
+    // The starts (with their boxes) come first; then the wait, whose every
+    // pass handles the waiting messages, then sleeps.
+    static void ExpectStartsThenTheWait(const std::vector<std::string>& log,
+                                        const std::vector<std::string>& starts) {
+        ASSERT_GT(log.size(), starts.size() + 1);
+        EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + starts.size()), starts);
+        size_t passes = (log.size() - starts.size()) / 2;
+        EXPECT_EQ(log.size(), starts.size() + 2 * passes);
+        for (size_t i = starts.size(); i < log.size(); ++i)
+            ASSERT_EQ(log[i], (i - starts.size()) % 2 ? "sleep" : "messages") << "entry " << i;
+    }
+
     std::string root_, program_;
     SandboxWin win_;
     RecordingUi ui_;
+    std::vector<std::string> log_;
+    PostedMarker marker_;
     vcl::StringMemo memo_;
     vcl::TMemoStrings lines_{memo_};
 };
@@ -545,18 +589,35 @@ TEST_F(Stages, ClientLibrary) {
         DeleteFileA(path.c_str());
     }
 
-    // Missing, source missing too: both texts.
+    // The boxes and the copy in one sequence; a box notes whether the
+    // library is in the system folder while it is up.
+    std::vector<std::string> log;
+    win_.log = &log;
+    auto logged = [&](RecordingUi& ui) {
+        ui.onShow = [&] {
+            log.push_back("box " + ui.shown.back() + (win::FileExists(Library()) ? ", library there" : ""));
+        };
+    };
+    const std::string notFoundBox = std::string("box ") + setup::kLibraryNotFoundText;
+
+    // Missing, source missing too: both texts, the not-found text first.
     RecordingUi noSource;
+    logged(noSource);
     setup::ProvideClientLibrary(win_.windowsFolder, noSource);
-    EXPECT_EQ(noSource.shown,
-              (std::vector<std::string>{setup::kLibraryNotFoundText, setup::kLibraryCopyFailedText}));
+    EXPECT_EQ(log, (std::vector<std::string>{notFoundBox, "copy",
+                                             std::string("box ") + setup::kLibraryCopyFailedText}));
     EXPECT_EQ(win_.copyTarget, Library());
 
-    // Missing, source shipped: copied under the capital name.
+    // Missing, source shipped: the not-found text while the library is still
+    // missing, then the copy under the capital name.
     ShipLibrary();
+    log.clear();
     RecordingUi copied;
+    logged(copied);
     setup::ProvideClientLibrary(win_.windowsFolder, copied);
+    EXPECT_EQ(log, (std::vector<std::string>{notFoundBox, "copy"}));
     EXPECT_EQ(copied.shown, notFound);
+    win_.log = nullptr;
     EXPECT_EQ(wintest::ReadBytes(Library()), wintest::ReadBytes(program_ + "GDS32.DLL"));
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA(Library().c_str(), &data);
@@ -610,6 +671,7 @@ TEST_F(Stages, YesStartsTheThreeToolsAndWaits) {
     wintest::RawRemove();
     wintest::CopyTree(wintest::FixtureDist() + "Firebird-2", program_ + "Firebird-2");
     ui_.answers = {vcl::mrYes};
+    LogTheWait();
     win::ScopedWinApi seam(win_);
     ULONGLONG start = GetTickCount64();
     setup::AskAndInstall(ui_);
@@ -618,11 +680,13 @@ TEST_F(Stages, YesStartsTheThreeToolsAndWaits) {
     EXPECT_EQ(ui_.asked, std::vector<std::string>{setup::kInstallQuestionText});
     EXPECT_TRUE(ui_.shown.empty());
     EXPECT_GE(elapsed, 2000u);
-    EXPECT_GE(ui_.processCalls, 1);
     std::vector<std::string> lines;
     for (const auto& command : setup::kInstallCommands)
         lines.push_back(setup::CommandLine(program_, command));
     EXPECT_EQ(win_.execs, lines);
+    std::vector<std::string> starts;
+    for (const std::string& line : lines) starts.push_back("exec " + line);
+    ExpectStartsThenTheWait(log_, starts);
     EXPECT_EQ(win_.shows, (std::vector<UINT>{5, 5, 5}));
 
     // Each tool ran with its command line, in the tool's current folder.
@@ -642,9 +706,8 @@ TEST_F(Stages, YesStartsTheThreeToolsAndWaits) {
 
 TEST_F(Stages, YesWithoutTheDistributionShowsThreeFailures) {
     ui_.answers = {vcl::mrYes};
-    std::vector<std::string> log;
-    win_.log = &log;
-    ui_.onShow = [&] { log.push_back("box " + ui_.shown.back()); };
+    LogTheWait();
+    ui_.onShow = [&] { log_.push_back("box " + ui_.shown.back()); };
     win::ScopedWinApi seam(win_);
     ULONGLONG start = GetTickCount64();
     setup::AskAndInstall(ui_);
@@ -654,23 +717,23 @@ TEST_F(Stages, YesWithoutTheDistributionShowsThreeFailures) {
         expected.push_back("exec " + setup::CommandLine(program_, command));
         expected.push_back(std::string("box ") + command.failureText);
     }
-    EXPECT_EQ(log, expected);
+    ExpectStartsThenTheWait(log_, expected);
 }
 
 TEST_F(Stages, NoAsksToTerminateAndCancelEnds) {
+    LogTheWait();
     win::ScopedWinApi seam(win_);
     ui_.answers = {vcl::mrNo};
     setup::AskAndInstall(ui_);
     EXPECT_EQ(ui_.terminates, 1);
-    EXPECT_TRUE(win_.execs.empty());
-    EXPECT_EQ(ui_.processCalls, 0);
+    EXPECT_TRUE(log_.empty()) << "a start or a wait: " << log_.front();
 
     RecordingUi cancel;  // no answer queued: Cancel
     setup::AskAndInstall(cancel);
     EXPECT_EQ(cancel.asked.size(), 1u);
     EXPECT_EQ(cancel.terminates, 0);
     EXPECT_TRUE(cancel.shown.empty());
-    EXPECT_TRUE(win_.execs.empty());
+    EXPECT_TRUE(log_.empty()) << "a start or a wait: " << log_.front();
 }
 
 TEST_F(Stages, WholeActionInOrder) {

@@ -81,6 +81,34 @@ bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs) {
     }
 }
 
+namespace {
+const UINT kMarkerMessage = WM_APP + 1;
+}  // namespace
+
+PostedMarker::PostedMarker() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"FbsPostedMarker";
+    RegisterClassW(&wc);  // fails harmlessly once the class exists
+    hwnd_ = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                            wc.hInstance, nullptr);
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+PostedMarker::~PostedMarker() { DestroyWindow(hwnd_); }
+
+void PostedMarker::Post() const { PostMessageW(hwnd_, kMarkerMessage, 0, 0); }
+
+LRESULT CALLBACK PostedMarker::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* self = reinterpret_cast<PostedMarker*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (msg == kMarkerMessage && self) {
+        if (self->onMessage) self->onMessage();
+        return 0;
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
 // Raw access to the real manager, apart from the code under test.
 DWORD RawState() {
     SC_HANDLE m = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);

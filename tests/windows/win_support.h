@@ -68,9 +68,7 @@ public:
     std::deque<int> answers;
     std::vector<std::string> asked;
     int terminates = 0;
-    int processCalls = 0;
-    std::function<void()> onShow;     // runs inside each plain box
-    std::function<void()> onProcess;  // runs inside each handling of messages
+    std::function<void()> onShow;  // runs inside each plain box
 
     void ShowMessage(const std::string& utf8Text) override {
         shown.push_back(utf8Text);
@@ -84,10 +82,23 @@ public:
         return a;
     }
     void Terminate() override { ++terminates; }
-    void ProcessMessages() override {
-        ++processCalls;
-        if (onProcess) onProcess();
-    }
+};
+
+// A hidden window of the test's thread: each message posted to it runs
+// onMessage when a loop handles it, so a test sees where the application's
+// handling of waiting messages happens.
+class PostedMarker {
+public:
+    PostedMarker();
+    ~PostedMarker();
+    PostedMarker(const PostedMarker&) = delete;
+    PostedMarker& operator=(const PostedMarker&) = delete;
+    void Post() const;
+    std::function<void()> onMessage;
+
+private:
+    HWND hwnd_ = nullptr;
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 };
 
 // A Unix path of the build as the Windows path Wine maps it to (drive Z:).
