@@ -1,7 +1,6 @@
 // The program's start: the application, its main form, the message loop.
 #include <windows.h>
 
-#include <cstdio>
 #include <exception>
 #include <new>
 #include <string>
@@ -10,6 +9,7 @@
 #include "setup/U_Main.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
+#include "vcl/TextRules.h"
 
 namespace {
 
@@ -30,11 +30,8 @@ std::string ModuleFileName(void* address) {
 
 // The run time's own box for a failure before the message loop runs.
 int ShowStartFailure(const char* className, const std::string& message, void* address) {
-    char where[16];
-    std::snprintf(where, sizeof where, "%08lX", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address)));
-    std::string stop = (!message.empty() && message.back() != '.') ? "." : "";
-    std::string text = std::string("Exception ") + className + " in module " + ModuleFileName(address) +
-                       " at " + where + ".\r\n" + message + stop + "\r\n";
+    std::string text = vcl::StartFailureText(className, ModuleFileName(address),
+                                             reinterpret_cast<uintptr_t>(address), message);
     MessageBoxW(nullptr, vcl::Utf8ToWide(text).c_str(), L"Application Error",
                 MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     return 1;
