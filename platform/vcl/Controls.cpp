@@ -144,17 +144,6 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     if (handle_) MoveWindow(handle_, left, top, width, height, TRUE);
 }
 
-void TControl::UpdateBoundsFromWindow() {
-    if (!handle_) return;
-    RECT r;
-    GetWindowRect(handle_, &r);
-    if (parent_ && parent_->Handle()) MapWindowPoints(nullptr, parent_->Handle(), reinterpret_cast<POINT*>(&r), 2);
-    left_ = r.left;
-    top_ = r.top;
-    width_ = r.right - r.left;
-    height_ = r.bottom - r.top;
-}
-
 void TControl::SetCaption(const std::string& utf8) {
     caption_ = utf8;
     if (handle_) SetWindowTextW(handle_, WideCaption().c_str());

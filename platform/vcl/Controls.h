@@ -119,7 +119,6 @@ protected:
     virtual void FocusChanged(bool focused) { (void)focused; }
     // Applies the font (own or the parent's) to the window.
     void ApplyFont();
-    void UpdateBoundsFromWindow();
 
     std::wstring WideCaption() const;
 

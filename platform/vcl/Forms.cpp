@@ -163,9 +163,6 @@ void TForm::ScaleForScreen(int screenPpi) {
     pixelsPerInch_ = screenPpi;
 }
 
-int TForm::ClientWidth() const { return ClientSize().cx; }
-int TForm::ClientHeight() const { return ClientSize().cy; }
-
 SIZE TForm::ClientSize() const {
     if (handle_) {
         RECT r;
