@@ -168,6 +168,38 @@ TEST(Ownership, OwnedComponentsGoWithTheirOwnerLastCreatedFirst) {
     EXPECT_EQ(TProbe::destroyed(), (std::vector<std::string>{"gone", "owner", "z", "y", "y.child", "x"}));
 }
 
+// The toolkit has no default and no cancel button: a description that asks
+// for one is refused, naming the property; one that says False loads.
+TEST(ButtonProperties, DefaultOrCancelButtonIsRefused) {
+    const struct {
+        const char* cls;
+        const char* line;
+        bool refused;
+    } cases[] = {
+        {"TButton", "Default = True", true},   {"TButton", "Cancel = True", true},
+        {"TBitBtn", "Default = True", true},   {"TBitBtn", "Cancel = True", true},
+        {"TButton", "Default = False", false}, {"TBitBtn", "Cancel = False", false},
+    };
+    const vcl::TFormClass formClass{"TButtonsForm", {}, {}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.cls) + " " + c.line);
+        const std::string text = std::string("object F: TButtonsForm\n  object B: ") + c.cls + "\n    " + c.line +
+                                 "\n  end\nend\n";
+        vcl::TForm form(nullptr);
+        if (!c.refused) {
+            EXPECT_NO_THROW(form.LoadFromText(text, formClass));
+            continue;
+        }
+        try {
+            form.LoadFromText(text, formClass);
+            ADD_FAILURE() << "loaded";
+        } catch (const vcl::EReadError& e) {
+            const std::string property = std::string(c.line).substr(0, std::string(c.line).find(' '));
+            EXPECT_NE(e.Message().find("B." + property), std::string::npos) << e.Message();
+        }
+    }
+}
+
 // The main form as the program builds it, from its resource.
 struct MainForm : ::testing::Test {
     TF_Settings* form = nullptr;
