@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include <exception>
-#include <new>
 #include <string>
 #include <typeinfo>
 
@@ -44,12 +43,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         vcl::Application->Initialize();
         vcl::Application->CreateForm(F_Settings);
         vcl::Application->Run();
-    } catch (const vcl::Exception& e) {
-        return ShowStartFailure(e.ClassName(), e.Message(), CallerAddress());
-    } catch (const std::bad_alloc&) {
-        return ShowStartFailure("EOutOfMemory", "Out of memory", CallerAddress());
     } catch (const std::exception& e) {
-        return ShowStartFailure("Exception", e.what(), CallerAddress());
+        return ShowStartFailure(vcl::FailureClassName(e), vcl::FailureMessage(e), CallerAddress());
     }
     // The program's end: the form and its components are destroyed, an
     // attachment still held is detached.

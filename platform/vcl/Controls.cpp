@@ -397,4 +397,33 @@ LRESULT TWinControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     return TControl::WndProc(msg, wp, lp);
 }
 
+// ---------------------------------------------------------------- helpers
+
+bool IsAccelerator(wchar_t ch, const std::wstring& caption) {
+    wchar_t accel = 0;
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != L'&') continue;
+        if (caption[i + 1] == L'&') {
+            ++i;
+            continue;
+        }
+        accel = caption[i + 1];
+        break;
+    }
+    if (!accel) return false;
+    wchar_t s[2] = {accel, ch};
+    CharUpperBuffW(s, 2);
+    return s[0] == s[1];
+}
+
+void HandleEscapedException() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        if (Application) Application->HandleException(e);
+    } catch (...) {
+        if (Application) Application->HandleException(Exception("Unknown exception"));
+    }
+}
+
 }  // namespace vcl

@@ -342,16 +342,9 @@ int MessageForm::FocusedButton() const {
     return focused_ < buttons_.size() ? kinds_[focused_]->answer : mrNone;
 }
 
-wchar_t UpperChar(wchar_t c) {
-    // CharUpperW takes a single character in the low word of its argument.
-    return wchar_t(LOWORD(reinterpret_cast<UINT_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(UINT_PTR(c))))));
-}
-
 int MessageForm::Mnemonic(wchar_t c) const {
-    for (const auto* kind : kinds_) {
-        const wchar_t* amp = wcschr(kind->caption, L'&');
-        if (amp && amp[1] && UpperChar(amp[1]) == UpperChar(c)) return kind->answer;
-    }
+    for (const auto* kind : kinds_)
+        if (IsAccelerator(c, kind->caption)) return kind->answer;
     return mrNone;
 }
 

@@ -446,6 +446,23 @@ TEST_F(MainForm, DialogKeysOfTheLoop) {
     form->Hide();
 }
 
+// The one accelerator rule of the form and the message boxes.
+TEST(Accelerator, TheCharacterAfterASingleAmpersandInEitherCase) {
+    const struct {
+        const wchar_t* caption;
+        wchar_t ch;
+        bool is;
+    } cases[] = {
+        {L"&Yes", L'y', true},         {L"&Yes", L'Y', true},      {L"&Yes", L'e', false},
+        {L"&\x0412ыйти", L'\x0432', true},                          // &Выйти, в
+        {L"Cancel", L'c', false},      {L"a&&b", L'b', false},     {L"a&&b&c", L'C', true},
+        {L"&&", L'&', false},          {L"x&", L'x', false},       {L"", L'a', false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vcl::IsAccelerator(c.ch, c.caption), c.is) << vcl::WideToUtf8(c.caption) << " "
+                                                              << vcl::WideToUtf8(std::wstring(1, c.ch));
+}
+
 TEST(BitBtnLayout, PictureLeftOfCaptionFourApartCentredTogether) {
     auto l = vcl::TBitBtn::CalcLayout({122, 25}, {16, 16}, {80, 13}, 4);
     EXPECT_EQ(l.glyph.left, (122 - 100 + 1) / 2);
