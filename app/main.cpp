@@ -1,15 +1,14 @@
 // The program's start: the application, its main form, the message loop.
 #include <windows.h>
 
-#include <cstdio>
 #include <exception>
-#include <new>
 #include <string>
 #include <typeinfo>
 
 #include "setup/U_Main.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
+#include "vcl/TextRules.h"
 
 namespace {
 
@@ -30,11 +29,8 @@ std::string ModuleFileName(void* address) {
 
 // The run time's own box for a failure before the message loop runs.
 int ShowStartFailure(const char* className, const std::string& message, void* address) {
-    char where[16];
-    std::snprintf(where, sizeof where, "%08lX", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address)));
-    std::string stop = (!message.empty() && message.back() != '.') ? "." : "";
-    std::string text = std::string("Exception ") + className + " in module " + ModuleFileName(address) +
-                       " at " + where + ".\r\n" + message + stop + "\r\n";
+    std::string text = vcl::StartFailureText(className, ModuleFileName(address),
+                                             reinterpret_cast<uintptr_t>(address), message);
     MessageBoxW(nullptr, vcl::Utf8ToWide(text).c_str(), L"Application Error",
                 MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     return 1;
@@ -47,12 +43,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         vcl::Application->Initialize();
         vcl::Application->CreateForm(F_Settings);
         vcl::Application->Run();
-    } catch (const vcl::Exception& e) {
-        return ShowStartFailure(e.ClassName(), e.Message(), CallerAddress());
-    } catch (const std::bad_alloc&) {
-        return ShowStartFailure("EOutOfMemory", "Out of memory", CallerAddress());
     } catch (const std::exception& e) {
-        return ShowStartFailure("Exception", e.what(), CallerAddress());
+        return ShowStartFailure(vcl::FailureClassName(e), vcl::FailureMessage(e), CallerAddress());
     }
     // The program's end: the form and its components are destroyed, an
     // attachment still held is detached.

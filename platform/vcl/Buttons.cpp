@@ -91,7 +91,6 @@ bool TBitBtn::SetProperty(const std::string& name, const TDfmValue& v) {
     if (name == "Glyph.Data") return v.kind == TDfmValue::Binary && glyph_.LoadGlyphData(v.bytes);
     if (name == "NumGlyphs") return dfmvalue::Int(v, numGlyphs_) && numGlyphs_ >= 1 && numGlyphs_ <= 4;
     if (name == "Spacing") return dfmvalue::Int(v, spacing_);
-    if (name == "Margin") return dfmvalue::Int(v, margin_);
     if (name == "Layout") return v.kind == TDfmValue::Identifier && v.text == "blGlyphLeft";
     return TButton::SetProperty(name, v);
 }

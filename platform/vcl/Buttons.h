@@ -57,7 +57,7 @@ private:
     TBitBtnKind kind_ = bkCustom;
     TGlyphImage glyph_;
     int numGlyphs_ = 1;
-    int spacing_ = 4, margin_ = -1;
+    int spacing_ = 4;
 
     void DrawGlyph(HDC dc, int x, int y, bool enabled) const;
 };

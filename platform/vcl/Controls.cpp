@@ -144,17 +144,6 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     if (handle_) MoveWindow(handle_, left, top, width, height, TRUE);
 }
 
-void TControl::UpdateBoundsFromWindow() {
-    if (!handle_) return;
-    RECT r;
-    GetWindowRect(handle_, &r);
-    if (parent_ && parent_->Handle()) MapWindowPoints(nullptr, parent_->Handle(), reinterpret_cast<POINT*>(&r), 2);
-    left_ = r.left;
-    top_ = r.top;
-    width_ = r.right - r.left;
-    height_ = r.bottom - r.top;
-}
-
 void TControl::SetCaption(const std::string& utf8) {
     caption_ = utf8;
     if (handle_) SetWindowTextW(handle_, WideCaption().c_str());
@@ -406,6 +395,35 @@ LRESULT TWinControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     default: break;
     }
     return TControl::WndProc(msg, wp, lp);
+}
+
+// ---------------------------------------------------------------- helpers
+
+bool IsAccelerator(wchar_t ch, const std::wstring& caption) {
+    wchar_t accel = 0;
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != L'&') continue;
+        if (caption[i + 1] == L'&') {
+            ++i;
+            continue;
+        }
+        accel = caption[i + 1];
+        break;
+    }
+    if (!accel) return false;
+    wchar_t s[2] = {accel, ch};
+    CharUpperBuffW(s, 2);
+    return s[0] == s[1];
+}
+
+void HandleEscapedException() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        if (Application) Application->HandleException(e);
+    } catch (...) {
+        if (Application) Application->HandleException(Exception("Unknown exception"));
+    }
 }
 
 }  // namespace vcl

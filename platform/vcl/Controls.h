@@ -119,7 +119,6 @@ protected:
     virtual void FocusChanged(bool focused) { (void)focused; }
     // Applies the font (own or the parent's) to the window.
     void ApplyFont();
-    void UpdateBoundsFromWindow();
 
     std::wstring WideCaption() const;
 
@@ -174,11 +173,16 @@ private:
     std::vector<TControl*> controls_;  // in the order they were placed
 };
 
+// True when ch, in either letter case, is the caption's accelerator: the
+// character after its single "&" ("&&" shows one "&" and marks none).
+bool IsAccelerator(wchar_t ch, const std::wstring& caption);
+
 // Runs one handler of the tool's own; a failure that escapes it goes to the
 // application's default handling instead of into the window system.
 template <class F>
 void SafeCall(F&& f);
 
+// The default handling of the failure being handled (call it in a catch block).
 void HandleEscapedException();
 
 template <class F>

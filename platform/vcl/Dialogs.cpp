@@ -115,8 +115,10 @@ private:
     LPCWSTR icon_;
     std::vector<const ButtonKind*> kinds_;
     std::vector<std::wstring> lines_;
-    std::vector<int> lineHeights_;
-    int wrapWidth_ = 0;
+    // Each line's size as laid out: it is painted into the same width, so
+    // that it wraps as measured and a word wider than the wrap width is
+    // drawn whole.
+    std::vector<SIZE> lineSizes_;
 
     HWND hwnd_ = nullptr;
     HWND textWnd_ = nullptr;
@@ -262,20 +264,20 @@ void MessageForm::Layout(HDC dc) {
         buttonWidth = std::max(buttonWidth, int(r.right) + 2 * horzMargin);
     }
 
-    wrapWidth_ = GetSystemMetrics(SM_CXSCREEN) / 2;
+    const int wrapWidth = GetSystemMetrics(SM_CXSCREEN) / 2;
     int textWidth = 0, textHeight = 0;
-    lineHeights_.clear();
+    lineSizes_.clear();
     for (const auto& line : lines_) {
-        int h = tm.tmHeight;
+        SIZE size{0, tm.tmHeight};
         if (!line.empty()) {
-            RECT r{0, 0, wrapWidth_, 0};
+            RECT r{0, 0, wrapWidth, 0};
             ::DrawTextW(dc, line.c_str(), int(line.size()), &r,
                         DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
+            size = {r.right, r.bottom};
             textWidth = std::max(textWidth, int(r.right));
-            h = r.bottom;
         }
-        lineHeights_.push_back(h);
-        textHeight += h;
+        lineSizes_.push_back(size);
+        textHeight += size.cy;
     }
 
     int iconSize = icon_ ? 32 : 0;
@@ -312,11 +314,11 @@ void MessageForm::DrawText(const DRAWITEMSTRUCT& item) const {
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     int y = item.rcItem.top;
     for (size_t i = 0; i < lines_.size(); ++i) {
-        RECT r{item.rcItem.left, y, item.rcItem.left + wrapWidth_, y + lineHeights_[i]};
+        RECT r{item.rcItem.left, y, item.rcItem.left + lineSizes_[i].cx, y + lineSizes_[i].cy};
         if (!lines_[i].empty())
             ::DrawTextW(dc, lines_[i].c_str(), int(lines_[i].size()), &r,
                         DT_WORDBREAK | DT_EXPANDTABS);
-        y += lineHeights_[i];
+        y += lineSizes_[i].cy;
     }
     SelectObject(dc, old);
 }
@@ -340,16 +342,9 @@ int MessageForm::FocusedButton() const {
     return focused_ < buttons_.size() ? kinds_[focused_]->answer : mrNone;
 }
 
-wchar_t UpperChar(wchar_t c) {
-    // CharUpperW takes a single character in the low word of its argument.
-    return wchar_t(LOWORD(reinterpret_cast<UINT_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(UINT_PTR(c))))));
-}
-
 int MessageForm::Mnemonic(wchar_t c) const {
-    for (const auto* kind : kinds_) {
-        const wchar_t* amp = wcschr(kind->caption, L'&');
-        if (amp && amp[1] && UpperChar(amp[1]) == UpperChar(c)) return kind->answer;
-    }
+    for (const auto* kind : kinds_)
+        if (IsAccelerator(c, kind->caption)) return kind->answer;
     return mrNone;
 }
 

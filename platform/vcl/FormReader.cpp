@@ -292,15 +292,4 @@ void ReadComponent(const std::string& text, TComponent& root, const TPublishedCl
     Reader(text, root, published).Run();
 }
 
-TDfmHeader ReadHeader(const std::string& text) {
-    Parser p(text);
-    if (!p.PeekWord("object")) p.Fail("'object' expected");
-    p.Ident();
-    TDfmHeader h;
-    h.name = p.Ident();
-    p.Expect(':');
-    h.className = p.Ident();
-    return h;
-}
-
 }  // namespace vcl

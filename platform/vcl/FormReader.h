@@ -40,10 +40,4 @@ struct TPublishedClass {
 // component name used twice; what was created until then stays owned by root.
 void ReadComponent(const std::string& text, TComponent& root, const TPublishedClass& published);
 
-// The name and class of the description's root object.
-struct TDfmHeader {
-    std::string name, className;
-};
-TDfmHeader ReadHeader(const std::string& text);
-
 }  // namespace vcl

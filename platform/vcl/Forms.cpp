@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <new>
 
 #include "vcl/Buttons.h"
 #include "vcl/Dialogs.h"
@@ -47,16 +46,6 @@ void DoneApplication() {
     TApplication* app = Application;
     Application = nullptr;
     delete app;
-}
-
-void HandleEscapedException() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        if (Application) Application->HandleException(e);
-    } catch (...) {
-        if (Application) Application->HandleException(Exception("Unknown exception"));
-    }
 }
 
 // ---------------------------------------------------------------- TForm
@@ -162,9 +151,6 @@ void TForm::ScaleForScreen(int screenPpi) {
     }
     pixelsPerInch_ = screenPpi;
 }
-
-int TForm::ClientWidth() const { return ClientSize().cx; }
-int TForm::ClientHeight() const { return ClientSize().cy; }
 
 SIZE TForm::ClientSize() const {
     if (handle_) {
@@ -301,35 +287,13 @@ void TForm::SelectFirst() {
     if (!stops.empty()) stops.front()->SetFocus();
 }
 
-namespace {
-// The character after a single "&" in a caption, 0 when there is none.
-wchar_t Accelerator(const std::wstring& caption) {
-    for (size_t i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] != L'&') continue;
-        if (caption[i + 1] == L'&') {
-            ++i;
-            continue;
-        }
-        return caption[i + 1];
-    }
-    return 0;
-}
-
-wchar_t Upper(wchar_t c) {
-    wchar_t s[2] = {c, 0};
-    CharUpperBuffW(s, 1);
-    return s[0];
-}
-}  // namespace
-
 bool TForm::DialogChar(wchar_t ch) {
     std::vector<TControl*> all;
     GetTabOrderList(all);
     for (TControl* c : all) {
         auto* button = dynamic_cast<TButton*>(c);
         if (!button || !button->CanFocus()) continue;
-        wchar_t accel = Accelerator(Utf8ToWide(button->Caption()));
-        if (accel && Upper(accel) == Upper(ch)) {
+        if (IsAccelerator(ch, Utf8ToWide(button->Caption()))) {
             button->Click();
             return true;
         }
@@ -522,12 +486,7 @@ void TApplication::Terminate() { PostQuitMessage(0); }
 
 void TApplication::HandleException(const std::exception& e) {
     if (dynamic_cast<const EAbort*>(&e)) return;
-    const auto* ve = dynamic_cast<const Exception*>(&e);
-    // Exhausted memory shows the class library's text, not the run time's.
-    std::string text = ve ? ve->Message()
-                       : dynamic_cast<const std::bad_alloc*>(&e) ? std::string("Out of memory")
-                                                                 : std::string(e.what());
-    ShowErrorBox(ErrorBoxText(text));
+    ShowErrorBox(ErrorBoxText(FailureMessage(e)));
 }
 
 }  // namespace vcl

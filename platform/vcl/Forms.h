@@ -74,8 +74,6 @@ public:
 
     TFormBorderStyle BorderStyle() const { return borderStyle_; }
     TPosition Position() const { return position_; }
-    int ClientWidth() const;
-    int ClientHeight() const;
     SIZE ClientSize() const override;
     int PixelsPerInch() const { return pixelsPerInch_; }
 

@@ -181,8 +181,12 @@ void TButton::FocusChanged(bool focused) {
 }
 
 bool TButton::SetProperty(const std::string& name, const TDfmValue& v) {
-    if (name == "Default") return dfmvalue::Bool(v, default_);
-    if (name == "Cancel") return dfmvalue::Bool(v, cancel_);
+    // No button is the default or the cancel one (Enter presses the focused
+    // button, Esc none): a description that makes one is refused.
+    if (name == "Default" || name == "Cancel") {
+        bool on = true;
+        return dfmvalue::Bool(v, on) && !on;
+    }
     return TWinControl::SetProperty(name, v);
 }
 

@@ -86,7 +86,6 @@ protected:
     void CreateParams(TCreateParams& params) override;
     bool CNCommand(WORD notifyCode) override;
     void FocusChanged(bool focused) override;
-    bool default_ = false, cancel_ = false;
 };
 
 class TGroupBox : public TWinControl {

@@ -9,6 +9,8 @@
 // Conversions happen only where a text crosses from one kind to the other.
 #pragma once
 
+#include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -42,6 +44,19 @@ VCL_EXCEPTION(EWriteError, EStreamError);
 VCL_EXCEPTION(EReadError, EStreamError);
 VCL_EXCEPTION(EInOutError, Exception);
 VCL_EXCEPTION(EResNotFound, Exception);
+
+// The class name and the text under which a failure is shown: the toolkit's
+// exceptions by their own, exhausted memory by the class library's
+// EOutOfMemory and its text (not the run time's), anything else by the run
+// time's text.
+inline const char* FailureClassName(const std::exception& e) {
+    if (const auto* ve = dynamic_cast<const Exception*>(&e)) return ve->ClassName();
+    return dynamic_cast<const std::bad_alloc*>(&e) ? "EOutOfMemory" : "Exception";
+}
+inline std::string FailureMessage(const std::exception& e) {
+    if (const auto* ve = dynamic_cast<const Exception*>(&e)) return ve->Message();
+    return dynamic_cast<const std::bad_alloc*>(&e) ? "Out of memory" : e.what();
+}
 
 #ifdef _WIN32
 std::wstring Utf8ToWide(const std::string& utf8);

@@ -39,6 +39,27 @@ TEST(ErrorBoxText, FullStopOnlyAfterAByteAboveTheFullStop) {
     for (const auto& c : cases) EXPECT_EQ(vcl::ErrorBoxText(c.in), c.out) << testing::PrintToString(c.in);
 }
 
+// The box of a failure at start: its own full-stop rule, a stop unless the
+// message is empty or ends with one.
+TEST(StartFailureText, FullStopUnlessTheMessageEndsWithOne) {
+    const std::vector<Case> cases = {
+        {"", ""},
+        {"Class TBitBtx not found", "Class TBitBtx not found."},
+        {"done.", "done."},
+        {"stop!", "stop!."},
+        {"(note)", "(note)."},
+        {"a,", "a,."},
+        {"a ", "a ."},
+        {"a\r\n", "a\r\n."},
+        {"1.5", "1.5."},
+        {"\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB", "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB."},  // UTF-8 "файл"
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vcl::StartFailureText("EReadError", "FbSetup.exe", 0x0040A1BC, c.in),
+                  "Exception EReadError in module FbSetup.exe at 0040A1BC.\r\n" + c.out + "\r\n")
+            << testing::PrintToString(c.in);
+}
+
 // Lowering of code page 1251: Latin and Cyrillic capitals, Ё.
 std::string LowerCp1251(const std::string& s) {
     std::string out = s;

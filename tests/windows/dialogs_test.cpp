@@ -369,6 +369,108 @@ TEST_F(Dialogs, LongTextWrapsWithinHalfTheScreen) {
     EXPECT_GE(size.cy, 3 * line);
 }
 
+// What the text's static paints, captured through PrintWindow into a DIB
+// section: the size of its client area and the rows of pixels.
+struct Painted {
+    int width = 0, height = 0;
+    std::vector<DWORD> pixels;  // top-down, 0x00RRGGBB
+    DWORD background = 0;
+
+    bool Ink(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)] != background; }
+    // The rightmost column with ink in rows [top, bottom), -1 when none.
+    int RightmostInk(int top, int bottom) const {
+        for (int x = width - 1; x >= 0; --x)
+            for (int y = std::max(top, 0); y < std::min(bottom, height); ++y)
+                if (Ink(x, y)) return x;
+        return -1;
+    }
+};
+
+Painted Capture(HWND wnd) {
+    Painted p;
+    RECT r;
+    GetClientRect(wnd, &r);
+    p.width = r.right;
+    p.height = r.bottom;
+    if (p.width <= 0 || p.height <= 0) return p;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = p.width;
+    bi.bmiHeader.biHeight = -p.height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    // A colour the box never paints, so that an area left unpainted shows too.
+    RECT all{0, 0, p.width, p.height};
+    HBRUSH marker = CreateSolidBrush(RGB(1, 2, 3));
+    FillRect(dc, &all, marker);
+    DeleteObject(marker);
+    PrintWindow(wnd, dc, PW_CLIENTONLY);
+    GdiFlush();
+    const auto* px = static_cast<const DWORD*>(bits);
+    p.pixels.assign(px, px + size_t(p.width) * size_t(p.height));
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    COLORREF face = GetSysColor(COLOR_BTNFACE);
+    p.background = (DWORD(GetRValue(face)) << 16) | (DWORD(GetGValue(face)) << 8) | GetBValue(face);
+    return p;
+}
+
+// Every line is painted whole: ink reaches the right end of the widest line,
+// also when a word without blanks makes it wider than half the screen, and
+// the last line of a wrapped paragraph is painted where it was laid out.
+TEST_F(Dialogs, EveryLineIsPaintedInTheMeasuredWidth) {
+    // 130 characters without a blank, as the connection-failure text names a database.
+    std::string longName = "localhost:/";
+    while (longName.size() < 126) longName += "DatabaseFolder";
+    longName.resize(126);
+    longName += ".gdM";
+    std::string paragraph;
+    for (int i = 0; i < 40; ++i) paragraph += "слово ";
+    paragraph += "конецM";
+    const int half = GetSystemMetrics(SM_CXSCREEN) / 2;
+    const int line = TextSize("a").cy;
+    const struct {
+        const char* name;
+        std::string text;
+        bool wide;  // wider than half the screen
+    } cases[] = {
+        {"short", "Короткий текстM", false},
+        {"long name", "Ошибка подключения к \r" + longName + "\r !!! Проверьте все ли запущено", true},
+        {"long name and a wrapped paragraph", longName + "\r" + paragraph, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Painted painted;
+        BoxDriver driver(Utf8ToWide(Application->Title()),
+                         {[&](HWND box) { painted = Capture(GetDlgItem(box, kMsgTextId)); }, Key(VK_RETURN)});
+        ShowMessage(c.text);
+        EXPECT_FALSE(driver.timedOut);
+        ASSERT_GT(painted.width, 0);
+        if (c.wide) {
+            ASSERT_GT(painted.width, half) << "the word did not widen the box: " << painted.width;
+        } else {
+            ASSERT_LE(painted.width, half);
+        }
+        int right = painted.RightmostInk(0, painted.height);
+        EXPECT_GE(right, painted.width - 4) << "ink ends at " << right << " of " << painted.width;
+        // The last line: the word "конецM" of the paragraph, or the last line of the text.
+        EXPECT_GE(painted.RightmostInk(painted.height - line, painted.height), 0) << "the last line is not drawn";
+        for (DWORD px : painted.pixels)
+            if (px == 0x010203) {
+                ADD_FAILURE() << "a part of the text area is not painted";
+                break;
+            }
+    }
+}
+
 LRESULT CALLBACK PlainWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(w, m, wp, lp);
 }

@@ -169,6 +169,38 @@ TEST(Ownership, OwnedComponentsGoWithTheirOwnerLastCreatedFirst) {
     EXPECT_EQ(TProbe::destroyed(), (std::vector<std::string>{"gone", "owner", "z", "y", "y.child", "x"}));
 }
 
+// The toolkit has no default and no cancel button: a description that asks
+// for one is refused, naming the property; one that says False loads.
+TEST(ButtonProperties, DefaultOrCancelButtonIsRefused) {
+    const struct {
+        const char* cls;
+        const char* line;
+        bool refused;
+    } cases[] = {
+        {"TButton", "Default = True", true},   {"TButton", "Cancel = True", true},
+        {"TBitBtn", "Default = True", true},   {"TBitBtn", "Cancel = True", true},
+        {"TButton", "Default = False", false}, {"TBitBtn", "Cancel = False", false},
+    };
+    const vcl::TFormClass formClass{"TButtonsForm", {}, {}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.cls) + " " + c.line);
+        const std::string text = std::string("object F: TButtonsForm\n  object B: ") + c.cls + "\n    " + c.line +
+                                 "\n  end\nend\n";
+        vcl::TForm form(nullptr);
+        if (!c.refused) {
+            EXPECT_NO_THROW(form.LoadFromText(text, formClass));
+            continue;
+        }
+        try {
+            form.LoadFromText(text, formClass);
+            ADD_FAILURE() << "loaded";
+        } catch (const vcl::EReadError& e) {
+            const std::string property = std::string(c.line).substr(0, std::string(c.line).find(' '));
+            EXPECT_NE(e.Message().find("B." + property), std::string::npos) << e.Message();
+        }
+    }
+}
+
 // The main form as the program builds it, from its resource.
 struct MainForm : ::testing::Test {
     TF_Settings* form = nullptr;
@@ -446,6 +478,23 @@ TEST_F(MainForm, DialogKeysOfTheLoop) {
     post(form->Ed_SERVER, WM_KEYDOWN, VK_TAB);
     EXPECT_EQ(GetFocus(), form->Ed_BASE->Handle());
     form->Hide();
+}
+
+// The one accelerator rule of the form and the message boxes.
+TEST(Accelerator, TheCharacterAfterASingleAmpersandInEitherCase) {
+    const struct {
+        const wchar_t* caption;
+        wchar_t ch;
+        bool is;
+    } cases[] = {
+        {L"&Yes", L'y', true},         {L"&Yes", L'Y', true},      {L"&Yes", L'e', false},
+        {L"&\x0412ыйти", L'\x0432', true},                          // &Выйти, в
+        {L"Cancel", L'c', false},      {L"a&&b", L'b', false},     {L"a&&b&c", L'C', true},
+        {L"&&", L'&', false},          {L"x&", L'x', false},       {L"", L'a', false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vcl::IsAccelerator(c.ch, c.caption), c.is) << vcl::WideToUtf8(c.caption) << " "
+                                                              << vcl::WideToUtf8(std::wstring(1, c.ch));
 }
 
 TEST(BitBtnLayout, PictureLeftOfCaptionFourApartCentredTogether) {

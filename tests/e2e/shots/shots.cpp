@@ -105,6 +105,27 @@ int main() {
         Click(tool.Control(BB_BASE));
         ShootBoxes(tool, "connection");
     });
+    // A loaded database name of 130 characters without a blank, no client
+    // library, the retry question closed by its close box: the failure box
+    // is as wide as the name, and the name is drawn whole.
+    WithTool(
+        "connection-long-name",
+        [](Sandbox& s) {
+            std::string name;
+            while (name.size() < 126) name += "VeryLongDatabaseFolderName";
+            name.resize(126);
+            s.Write("TempLates\\config\\baze.ini", "localhost\r\n" + name + ".GDB\r\n");
+        },
+        [](Tool& tool) {
+            Click(tool.Control(BB_Load));
+            tool.Settle();
+            Click(tool.Control(BB_BASE));
+            Box question = WaitReadBox(tool, 30s);
+            if (!question.hwnd) return;
+            CloseBox(question.hwnd);
+            WaitGone(question.hwnd);
+            ShootBoxes(tool, "connection-long-name");
+        });
     // The set-up action writes to the machine: put its files back after.
     const std::string services = "C:\\windows\\system32\\drivers\\etc\\services";
     const std::string library = "C:\\windows\\system32\\GDS32.DLL";
