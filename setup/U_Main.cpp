@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "fib/FIBRegister.h"
+#include "setup/AdminPassword.h"
 #include "setup/ServiceControl.h"
 #include "setup/SetUpAction.h"
 #include "setup/ConnectionName.h"
@@ -62,6 +63,12 @@ vcl::TFormClass TF_Settings::FormClass(TF_Settings* self) {
     return fc;
 }
 
+void TF_Settings::Loaded() {
+    vcl::TForm::Loaded();
+    // The form description holds no password: the tool's setting supplies it.
+    IBDbase->DBParams().Add("password=" + setup::AdminPassword());
+}
+
 // ---------------------------------------------------------------- BB_LoadClick
 void TF_Settings::BB_LoadClick(vcl::TObject* /*Sender*/) {
     const std::string path = win::ProgramFolder() + setup::kSettingsFile;
@@ -114,7 +121,7 @@ void TF_Settings::BB_BASEClick(vcl::TObject* /*Sender*/) {
             IBDbase->SetDBName(setup::ServerPart(server) + setup::FilePart(base));
             IBDbase->DBParams().Clear();
             IBDbase->DBParams().Add("user_name=SYSDBA");
-            IBDbase->DBParams().Add("password=" + fib::AdminPassword());
+            IBDbase->DBParams().Add("password=" + setup::AdminPassword());
             IBDbase->DBParams().Add("lc_ctype=WIN1251");
             IBDbase->Open();
             break;

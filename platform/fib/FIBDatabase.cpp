@@ -56,11 +56,6 @@ void SetValue(vcl::TStrings& lines, const std::string& name, const std::string& 
 
 }  // namespace
 
-std::string AdminPassword() {
-    const char* value = std::getenv("ISC_PASSWORD");
-    return value ? value : "masterkey";
-}
-
 // The parameter lines, which refuse a change while the connection is attached.
 class TpFIBDatabase::Params : public vcl::TStringList {
 public:
@@ -176,10 +171,6 @@ bool TpFIBDatabase::SetProperty(const std::string& name, const vcl::TDfmValue& v
 void TpFIBDatabase::Loaded() {
     defaultTransaction_ = dfm::Resolve<TpFIBTransaction>(*this, defaultTransactionName_);
     defaultUpdateTransaction_ = dfm::Resolve<TpFIBTransaction>(*this, defaultUpdateTransactionName_);
-    // The form description holds no password: the setting supplies it.
-    bool hasPassword = false;
-    for (int i = 0; i < dbParams_->Count(); ++i) hasPassword = hasPassword || HasName(dbParams_->Get(i), "password");
-    if (!hasPassword) dbParams_->Add("password=" + AdminPassword());
     ReadAlias();
 }
 

@@ -25,10 +25,6 @@ private:
     long errorCode_;
 };
 
-// The database administrator's password: ISC_PASSWORD, else the server's
-// factory default.
-std::string AdminPassword();
-
 class AliasStore;
 class ClientLibrary;
 class TpFIBTransaction;
