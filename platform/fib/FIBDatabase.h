@@ -111,6 +111,9 @@ private:
 
     void RefuseWhileAttached(const char* what) const;
     void AfterAttach();
+    void ReadDialect();
+    void ReadServerTime();
+    void ReadServerVersion();
 };
 
 }  // namespace fib
