@@ -209,15 +209,12 @@ void TpFIBDatabase::Open() {
     const ClientEntryPoints& api = client_->api;
 
     if (dbName_.size() > size_t(SHRT_MAX)) throw EFIBError("The database name is too long");
-    ParamBlock dpb;
-    dpb.Build(*dbParams_);
-    if (dpb.Bytes().size() > size_t(SHRT_MAX)) throw EFIBError("The connection parameters are too long");
+    const std::vector<char> dpb = BuildParamBlock(*dbParams_);
+    if (dpb.size() > size_t(SHRT_MAX)) throw EFIBError("The connection parameters are too long");
 
     ISC_STATUS_ARRAY status = {};
     isc_db_handle db = 0;
-    api.isc_attach_database(status, short(dbName_.size()), dbName_.c_str(), &db, short(dpb.Bytes().size()),
-                            dpb.Bytes().data());
-    dpb.Wipe();
+    api.isc_attach_database(status, short(dbName_.size()), dbName_.c_str(), &db, short(dpb.size()), dpb.data());
     if (Failed(status)) Raise(api, status);
     handle_ = std::make_unique<Handle>();
     handle_->db = db;

@@ -385,9 +385,7 @@ TEST_F(ConnectionTest, LibraryWithoutTheEntryPointsIsNotKept) {
 std::vector<char> Block(std::initializer_list<std::string> lines) {
     vcl::TStringList list;
     for (const auto& l : lines) list.Add(l);
-    fib::ParamBlock block;
-    block.Build(list);
-    return block.Bytes();
+    return fib::BuildParamBlock(list);
 }
 
 std::vector<char> Bytes(std::initializer_list<int> head, const std::string& tail = "") {
