@@ -126,8 +126,8 @@ private:
 class ServerFolder {
 public:
     ServerFolder() {
-        char tmpl[] = "/tmp/fib-test-XXXXXX";
-        path_ = mkdtemp(tmpl);
+        std::string tmpl = (fs::temp_directory_path() / "fib-test-XXXXXX").string();
+        path_ = mkdtemp(tmpl.data());
         chmod(path_.c_str(), 0777);
     }
     ~ServerFolder() {
