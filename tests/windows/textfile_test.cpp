@@ -79,8 +79,10 @@ TEST_F(TextFile, ReadsLinesThenNothingAndClosesTheFile) {
     CloseHandle(alone);
 }
 
+// Another reader may hold it; a writer may not open it (the other reader
+// would let it).
 TEST_F(TextFile, SharedWithReadersOnly) {
-    HANDLE reader = Hold(GENERIC_READ, FILE_SHARE_READ);
+    HANDLE reader = Hold(GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_NE(reader, INVALID_HANDLE_VALUE);
     {
         vcl::TTextFileReader file(Path());
