@@ -63,6 +63,7 @@ vcl::TFormClass TF_Settings::FormClass(TF_Settings* self) {
     return fc;
 }
 
+// ---------------------------------------------------------------- Loaded
 void TF_Settings::Loaded() {
     vcl::TForm::Loaded();
     // The form description holds no password: the tool's setting supplies it.
