@@ -6,21 +6,8 @@
 namespace setup {
 namespace {
 
-// Closes a manager or service handle whichever way the routine is left.
-class ScHandle {
-public:
-    explicit ScHandle(SC_HANDLE handle) : handle_(handle) {}
-    ~ScHandle() {
-        if (handle_) win::Win().CloseServiceHandle(handle_);
-    }
-    ScHandle(const ScHandle&) = delete;
-    ScHandle& operator=(const ScHandle&) = delete;
-    explicit operator bool() const { return handle_ != nullptr; }
-    SC_HANDLE get() const { return handle_; }
-
-private:
-    SC_HANDLE handle_;
-};
+// Manager and service handles are closed whichever way a routine is left.
+using ScHandle = win::SeamServiceHandle;
 
 SC_HANDLE OpenManager() {
     return win::Win().OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
@@ -36,19 +23,19 @@ void ShowLastError(IActionUi& ui) {
 bool IsServiceRunning(const std::string& name) {
     ScHandle manager(OpenManager());
     if (!manager) return false;
-    ScHandle service(win::Win().OpenServiceA(manager.get(), name.c_str(), SERVICE_QUERY_STATUS));
+    ScHandle service(win::Win().OpenServiceA(manager.Get(), name.c_str(), SERVICE_QUERY_STATUS));
     if (!service) return false;
     SERVICE_STATUS status{};
-    return win::Win().QueryServiceStatus(service.get(), &status) &&
+    return win::Win().QueryServiceStatus(service.Get(), &status) &&
            status.dwCurrentState == SERVICE_RUNNING;
 }
 
 bool ServiceStart(const std::string& name) {
     ScHandle manager(OpenManager());
     if (!manager) return false;
-    ScHandle service(win::Win().OpenServiceA(manager.get(), name.c_str(), SERVICE_START));
+    ScHandle service(win::Win().OpenServiceA(manager.Get(), name.c_str(), SERVICE_START));
     if (!service) return false;
-    return win::Win().StartServiceA(service.get(), 0, nullptr) != FALSE;
+    return win::Win().StartServiceA(service.Get(), 0, nullptr) != FALSE;
 }
 
 bool ServiceStop(const std::string& name, IActionUi& ui) {
@@ -59,13 +46,13 @@ bool ServiceStop(const std::string& name, IActionUi& ui) {
         ShowLastError(ui);
         return false;
     }
-    ScHandle service(win::Win().OpenServiceA(manager.get(), name.c_str(), SERVICE_STOP));
+    ScHandle service(win::Win().OpenServiceA(manager.Get(), name.c_str(), SERVICE_STOP));
     if (!service) {
         ShowLastError(ui);
         return false;
     }
     SERVICE_STATUS status{};
-    if (win::Win().ControlService(service.get(), SERVICE_CONTROL_STOP, &status)) return true;
+    if (win::Win().ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)) return true;
     // A refusal from a service that is still anything but stopped (already
     // stopping, say) is taken as accepted; the manager fills the record for
     // some refusals only, and an unfilled one reads 0.

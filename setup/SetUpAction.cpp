@@ -11,21 +11,6 @@
 namespace setup {
 namespace {
 
-// Closes the process snapshot whichever way the search is left.
-class SnapshotHandle {
-public:
-    explicit SnapshotHandle(HANDLE handle) : handle_(handle) {}
-    ~SnapshotHandle() {
-        if (handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr) win::Win().CloseHandle(handle_);
-    }
-    SnapshotHandle(const SnapshotHandle&) = delete;
-    SnapshotHandle& operator=(const SnapshotHandle&) = delete;
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
-
 std::string WindowsFolder() {
     // Zeroed, so that a call that writes nothing gives an empty folder.
     char buffer[255] = {};
@@ -64,12 +49,13 @@ bool GuardianRunning() {
     bool found = false;
     win::ProcessEntryA entry{};
     entry.dwSize = 296;
-    SnapshotHandle snapshot(win::Win().CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (win::Win().Process32First(snapshot.get(), &entry)) {
+    // Closed whichever way the search is left.
+    win::SeamHandle snapshot(win::Win().CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (win::Win().Process32First(snapshot.Get(), &entry)) {
         do {
             std::string name(entry.szExeFile, strnlen(entry.szExeFile, sizeof entry.szExeFile));
             if (name == "fbguard.exe" || name == "ibguard.exe") found = true;
-        } while (win::Win().Process32Next(snapshot.get(), &entry));
+        } while (win::Win().Process32Next(snapshot.Get(), &entry));
     }
     return found;
 }

@@ -6,13 +6,14 @@
 #include <shellapi.h>
 
 #include "fib/FIBRegister.h"
+#include "setup/AdminPassword.h"
 #include "setup/ServiceControl.h"
 #include "setup/SetUpAction.h"
 #include "setup/ConnectionName.h"
-#include "setup/SettingsLines.h"
 #include "setup/SettingsText.h"
 #include "vcl/Dialogs.h"
 #include "vcl/SysUtils.h"
+#include "vcl/TextFile.h"
 #include "win/WinApi.h"
 
 TF_Settings* F_Settings = nullptr;
@@ -64,6 +65,13 @@ vcl::TFormClass TF_Settings::FormClass(TF_Settings* self) {
     return fc;
 }
 
+// ---------------------------------------------------------------- Loaded
+void TF_Settings::Loaded() {
+    vcl::TForm::Loaded();
+    // The form description holds no password: the tool's setting supplies it.
+    IBDbase->DBParams().Add("password=" + setup::AdminPassword());
+}
+
 // ---------------------------------------------------------------- BB_LoadClick
 void TF_Settings::BB_LoadClick(vcl::TObject* /*Sender*/) {
     const std::string path = win::ProgramFolder() + setup::kSettingsFile;
@@ -72,37 +80,12 @@ void TF_Settings::BB_LoadClick(vcl::TObject* /*Sender*/) {
         Ed_BASE->SetText("");
         return;
     }
-    // The text-file failures of the class library, by the system's code;
-    // the default handling shows them.
-    auto failure = [](DWORD code) {
-        switch (code) {
-            case ERROR_FILE_NOT_FOUND: return vcl::EInOutError("File not found");
-            case ERROR_PATH_NOT_FOUND: return vcl::EInOutError("Invalid filename");
-            case ERROR_TOO_MANY_OPEN_FILES: return vcl::EInOutError("Too many open files");
-            case ERROR_ACCESS_DENIED: return vcl::EInOutError("File access denied");
-            default: return vcl::EInOutError("I/O error " + std::to_string(code));
-        }
-    };
-    // Other programs may read the file meanwhile, but not write it.
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) throw failure(GetLastError());
-    std::string base;
-    {
-        // Closed on every path, before a failed read is reported.
-        struct File {
-            HANDLE handle;
-            ~File() { CloseHandle(handle); }
-        } file{handle};
-        setup::SettingsLineReader reader([&](char* buffer, size_t capacity) -> size_t {
-            DWORD read = 0;
-            if (!ReadFile(file.handle, buffer, static_cast<DWORD>(capacity), &read, nullptr))
-                throw failure(GetLastError());
-            return read;
-        });
-        Ed_SERVER->SetText(reader.ReadLine());
-        base = reader.ReadLine();
-    }
+    // Closed on every path, also before a failed read reaches the default
+    // handling.
+    vcl::TTextFileReader file(path);
+    Ed_SERVER->SetText(file.ReadLine());
+    const std::string base = file.ReadLine();
+    file.Close();
     Ed_BASE->SetText(base);
 }
 
@@ -141,7 +124,7 @@ void TF_Settings::BB_BASEClick(vcl::TObject* /*Sender*/) {
             IBDbase->SetDBName(setup::DatabaseName(server, base));
             IBDbase->DBParams().Clear();
             IBDbase->DBParams().Add("user_name=SYSDBA");
-            IBDbase->DBParams().Add("password=" + fib::AdminPassword());
+            IBDbase->DBParams().Add("password=" + setup::AdminPassword());
             IBDbase->DBParams().Add("lc_ctype=WIN1251");
             IBDbase->Open();
             break;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "fib/FIBDatabase.h"
+#include "win/UniqueHandle.h"
 #endif
 
 namespace fib {
@@ -24,41 +25,42 @@ namespace {
 
 const char kAliasesKey[] = "Software\\FIBC_Software\\Aliases\\";
 
+BOOL CloseKey(HKEY key) { return RegCloseKey(key) == ERROR_SUCCESS; }
+// Closed on every path.
+using KeyHandle = win::UniqueHandle<HKEY, CloseKey>;
+
 class RegistryAliasStore : public AliasStore {
 public:
     bool Read(const std::string& alias, AliasRecord& record) override {
-        HKEY key;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, (kAliasesKey + alias).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        HKEY opened;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, (kAliasesKey + alias).c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS)
             return false;
+        KeyHandle key(opened);
         AliasRecord r;
-        ReadValue(key, "Database Name", r.databaseName);
-        ReadValue(key, "user_name", r.userName);
-        ReadValue(key, "lc_ctype", r.lcCtype);
-        ReadValue(key, "sql_role_name", r.roleName);
-        ReadValue(key, "SQL_DIALECT", r.sqlDialect);
-        RegCloseKey(key);
+        ReadValue(key.Get(), "Database Name", r.databaseName);
+        ReadValue(key.Get(), "user_name", r.userName);
+        ReadValue(key.Get(), "lc_ctype", r.lcCtype);
+        ReadValue(key.Get(), "sql_role_name", r.roleName);
+        ReadValue(key.Get(), "SQL_DIALECT", r.sqlDialect);
         record = r;
         return true;
     }
 
     void Write(const std::string& alias, const AliasRecord& r) override {
-        HKEY key;
+        HKEY created;
         // Creates Software, FIBC_Software, Aliases and the alias key as needed.
         LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, (kAliasesKey + alias).c_str(), 0, nullptr,
-                                  REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key, nullptr);
+                                  REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &created, nullptr);
         if (rc != ERROR_SUCCESS) Fail(rc);
+        KeyHandle key(created);
         const std::pair<const char*, const std::string*> values[] = {
             {"Database Name", &r.databaseName}, {"user_name", &r.userName}, {"lc_ctype", &r.lcCtype},
             {"sql_role_name", &r.roleName},     {"SQL_DIALECT", &r.sqlDialect}};
         for (const auto& [name, text] : values) {
-            rc = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text->c_str()),
+            rc = RegSetValueExA(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text->c_str()),
                                 DWORD(text->size() + 1));
-            if (rc != ERROR_SUCCESS) {
-                RegCloseKey(key);
-                Fail(rc);
-            }
+            if (rc != ERROR_SUCCESS) Fail(rc);
         }
-        RegCloseKey(key);
     }
 
 private:

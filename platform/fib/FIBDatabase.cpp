@@ -56,11 +56,6 @@ void SetValue(vcl::TStrings& lines, const std::string& name, const std::string& 
 
 }  // namespace
 
-std::string AdminPassword() {
-    const char* value = std::getenv("ISC_PASSWORD");
-    return value ? value : "masterkey";
-}
-
 // The parameter lines, which refuse a change while the connection is attached.
 class TpFIBDatabase::Params : public vcl::TStringList {
 public:
@@ -87,8 +82,8 @@ namespace {
 bool Failed(const ISC_STATUS* status) { return status[0] == 1 && status[1] != 0; }
 
 // The client's text for a failed call.
-[[noreturn]] void Raise(const ClientEntryPoints& api, const ISC_STATUS* status, const std::string& what) {
-    std::string text = what;
+[[noreturn]] void Raise(const ClientEntryPoints& api, const ISC_STATUS* status) {
+    std::string text;
     const ISC_STATUS* p = status;
     char line[512];
     while (api.fb_interpret(line, sizeof line, &p) > 0) {
@@ -176,10 +171,6 @@ bool TpFIBDatabase::SetProperty(const std::string& name, const vcl::TDfmValue& v
 void TpFIBDatabase::Loaded() {
     defaultTransaction_ = dfm::Resolve<TpFIBTransaction>(*this, defaultTransactionName_);
     defaultUpdateTransaction_ = dfm::Resolve<TpFIBTransaction>(*this, defaultUpdateTransactionName_);
-    // The form description holds no password: the setting supplies it.
-    bool hasPassword = false;
-    for (int i = 0; i < dbParams_->Count(); ++i) hasPassword = hasPassword || HasName(dbParams_->Get(i), "password");
-    if (!hasPassword) dbParams_->Add("password=" + AdminPassword());
     ReadAlias();
 }
 
@@ -218,16 +209,13 @@ void TpFIBDatabase::Open() {
     const ClientEntryPoints& api = client_->api;
 
     if (dbName_.size() > size_t(SHRT_MAX)) throw EFIBError("The database name is too long");
-    ParamBlock dpb;
-    dpb.Build(*dbParams_);
-    if (dpb.Bytes().size() > size_t(SHRT_MAX)) throw EFIBError("The connection parameters are too long");
+    const std::vector<char> dpb = BuildParamBlock(*dbParams_);
+    if (dpb.size() > size_t(SHRT_MAX)) throw EFIBError("The connection parameters are too long");
 
     ISC_STATUS_ARRAY status = {};
     isc_db_handle db = 0;
-    api.isc_attach_database(status, short(dbName_.size()), dbName_.c_str(), &db, short(dpb.Bytes().size()),
-                            dpb.Bytes().data());
-    dpb.Wipe();
-    if (Failed(status)) Raise(api, status, "");
+    api.isc_attach_database(status, short(dbName_.size()), dbName_.c_str(), &db, short(dpb.size()), dpb.data());
+    if (Failed(status)) Raise(api, status);
     handle_ = std::make_unique<Handle>();
     handle_->db = db;
     AfterAttach();
@@ -235,93 +223,98 @@ void TpFIBDatabase::Open() {
 
 // The requests after the attach; a failure raises with the attachment kept.
 void TpFIBDatabase::AfterAttach() {
-    const ClientEntryPoints& api = client_->api;
-    ISC_STATUS_ARRAY status = {};
-
-    // The database's dialect: a client dialect above it is lowered.
-    {
-        const char items[] = {isc_info_db_sql_dialect, isc_info_end};
-        char reply[32] = {};
-        api.isc_database_info(status, &handle_->db, short(sizeof items), items, short(sizeof reply), reply);
-        if (Failed(status)) Raise(api, status, "");
-        int length = 0;
-        const char* data = FindInfo(reply, sizeof reply, isc_info_db_sql_dialect, length);
-        if (!data || length < 1 || length > 4) throw EFIBError("The server did not give the database's SQL dialect");
-        int dialect = int(InfoNumber(data, length));
-        if (dialect < sqlDialect_) sqlDialect_ = dialect;
-    }
-
-    // The server's clock, through one short transaction of our own.
-    {
-        isc_tr_handle tr = 0;
-        isc_stmt_handle stmt = 0;
-        ISC_STATUS_ARRAY ignored;
-        auto cleanUp = [&] {
-            if (stmt) api.isc_dsql_free_statement(ignored, &stmt, DSQL_drop);
-            if (tr) api.isc_rollback_transaction(ignored, &tr);
-        };
-        auto failed = [&](const ISC_STATUS* st) {
-            cleanUp();
-            Raise(api, st, "");
-        };
-        auto unexpected = [&] {
-            cleanUp();
-            throw EFIBError("The server's time could not be read");
-        };
-        const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
-                            isc_tpb_nowait};
-        api.isc_start_transaction(status, &tr, 1, &handle_->db, int(sizeof tpb), tpb);
-        if (Failed(status)) failed(status);
-        api.isc_dsql_allocate_statement(status, &handle_->db, &stmt);
-        if (Failed(status)) failed(status);
-
-        alignas(XSQLDA) char sqldaBytes[XSQLDA_LENGTH(1)] = {};
-        XSQLDA* out = reinterpret_cast<XSQLDA*>(sqldaBytes);
-        out->version = SQLDA_VERSION1;
-        out->sqln = 1;
-        unsigned short dialect = static_cast<unsigned short>(sqlDialect_);
-        api.isc_dsql_prepare(status, &tr, &stmt, 0, kServerTimeSql, dialect, out);
-        if (Failed(status)) failed(status);
-        if (out->sqld != 1 || (out->sqlvar[0].sqltype & ~1) != SQL_TIMESTAMP)
-            unexpected();
-        ISC_TIMESTAMP stamp = {};
-        ISC_SHORT nullFlag = 0;
-        out->sqlvar[0].sqldata = reinterpret_cast<ISC_SCHAR*>(&stamp);
-        out->sqlvar[0].sqlind = &nullFlag;
-        api.isc_dsql_execute(status, &tr, &stmt, dialect, nullptr);
-        if (Failed(status)) failed(status);
-        ISC_STATUS fetched = api.isc_dsql_fetch(status, &stmt, dialect, out);
-        if (Failed(status)) failed(status);
-        if (fetched != 0 || nullFlag) unexpected();
-        api.isc_dsql_free_statement(status, &stmt, DSQL_drop);
-        if (Failed(status)) failed(status);
-        stmt = 0;
-        api.isc_commit_transaction(status, &tr);
-        if (Failed(status)) failed(status);
-        serverTime_ = double(long(stamp.timestamp_date) - kUnixEpochDay) * 86400.0 +
-                      double(stamp.timestamp_time) / ISC_TIME_SECONDS_PRECISION;
-    }
-
-    // The server's version.
-    {
-        const char items[] = {isc_info_firebird_version, isc_info_version, isc_info_end};
-        char reply[512] = {};
-        api.isc_database_info(status, &handle_->db, short(sizeof items), items, short(sizeof reply), reply);
-        if (Failed(status)) Raise(api, status, "");
-        int length = 0;
-        const char* data = FindInfo(reply, sizeof reply, isc_info_firebird_version, length);
-        if (!data) data = FindInfo(reply, sizeof reply, isc_info_version, length);
-        // A count, then counted texts; the first one names the server.
-        if (!data || length < 2 || static_cast<unsigned char>(data[1]) + 2 > length)
-            throw EFIBError("The server did not give its version");
-        serverVersion_.assign(data + 2, static_cast<unsigned char>(data[1]));
-    }
-
+    ReadDialect();
+    ReadServerTime();
+    ReadServerVersion();
     if (!aliasName_.empty() && saveAliasParams_ && aliasStore_) {
         AliasRecord r{dbName_, ValueOf(*dbParams_, "user_name"), ValueOf(*dbParams_, "lc_ctype"),
                       ValueOf(*dbParams_, "sql_role_name"), std::to_string(sqlDialect_)};
         aliasStore_->Write(aliasName_, r);
     }
+}
+
+// The database's dialect: a client dialect above it is lowered.
+void TpFIBDatabase::ReadDialect() {
+    const ClientEntryPoints& api = client_->api;
+    ISC_STATUS_ARRAY status = {};
+    const char items[] = {isc_info_db_sql_dialect, isc_info_end};
+    char reply[32] = {};
+    api.isc_database_info(status, &handle_->db, short(sizeof items), items, short(sizeof reply), reply);
+    if (Failed(status)) Raise(api, status);
+    int length = 0;
+    const char* data = FindInfo(reply, sizeof reply, isc_info_db_sql_dialect, length);
+    if (!data || length < 1 || length > 4) throw EFIBError("The server did not give the database's SQL dialect");
+    int dialect = int(InfoNumber(data, length));
+    if (dialect < sqlDialect_) sqlDialect_ = dialect;
+}
+
+// The server's clock, through one short transaction of our own.
+void TpFIBDatabase::ReadServerTime() {
+    const ClientEntryPoints& api = client_->api;
+    ISC_STATUS_ARRAY status = {};
+    isc_tr_handle tr = 0;
+    isc_stmt_handle stmt = 0;
+    ISC_STATUS_ARRAY ignored;
+    auto cleanUp = [&] {
+        if (stmt) api.isc_dsql_free_statement(ignored, &stmt, DSQL_drop);
+        if (tr) api.isc_rollback_transaction(ignored, &tr);
+    };
+    auto failed = [&](const ISC_STATUS* st) {
+        cleanUp();
+        Raise(api, st);
+    };
+    auto unexpected = [&] {
+        cleanUp();
+        throw EFIBError("The server's time could not be read");
+    };
+    const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                        isc_tpb_nowait};
+    api.isc_start_transaction(status, &tr, 1, &handle_->db, int(sizeof tpb), tpb);
+    if (Failed(status)) failed(status);
+    api.isc_dsql_allocate_statement(status, &handle_->db, &stmt);
+    if (Failed(status)) failed(status);
+
+    alignas(XSQLDA) char sqldaBytes[XSQLDA_LENGTH(1)] = {};
+    XSQLDA* out = reinterpret_cast<XSQLDA*>(sqldaBytes);
+    out->version = SQLDA_VERSION1;
+    out->sqln = 1;
+    unsigned short dialect = static_cast<unsigned short>(sqlDialect_);
+    api.isc_dsql_prepare(status, &tr, &stmt, 0, kServerTimeSql, dialect, out);
+    if (Failed(status)) failed(status);
+    if (out->sqld != 1 || (out->sqlvar[0].sqltype & ~1) != SQL_TIMESTAMP) unexpected();
+    ISC_TIMESTAMP stamp = {};
+    ISC_SHORT nullFlag = 0;
+    out->sqlvar[0].sqldata = reinterpret_cast<ISC_SCHAR*>(&stamp);
+    out->sqlvar[0].sqlind = &nullFlag;
+    api.isc_dsql_execute(status, &tr, &stmt, dialect, nullptr);
+    if (Failed(status)) failed(status);
+    ISC_STATUS fetched = api.isc_dsql_fetch(status, &stmt, dialect, out);
+    if (Failed(status)) failed(status);
+    if (fetched != 0 || nullFlag) unexpected();
+    api.isc_dsql_free_statement(status, &stmt, DSQL_drop);
+    if (Failed(status)) failed(status);
+    stmt = 0;
+    api.isc_commit_transaction(status, &tr);
+    if (Failed(status)) failed(status);
+    serverTime_ = double(long(stamp.timestamp_date) - kUnixEpochDay) * 86400.0 +
+                  double(stamp.timestamp_time) / ISC_TIME_SECONDS_PRECISION;
+}
+
+// The server's version: the first counted text of its version reply.
+void TpFIBDatabase::ReadServerVersion() {
+    const ClientEntryPoints& api = client_->api;
+    ISC_STATUS_ARRAY status = {};
+    const char items[] = {isc_info_firebird_version, isc_info_version, isc_info_end};
+    char reply[512] = {};
+    api.isc_database_info(status, &handle_->db, short(sizeof items), items, short(sizeof reply), reply);
+    if (Failed(status)) Raise(api, status);
+    int length = 0;
+    const char* data = FindInfo(reply, sizeof reply, isc_info_firebird_version, length);
+    if (!data) data = FindInfo(reply, sizeof reply, isc_info_version, length);
+    // A count, then counted texts; the first one names the server.
+    if (!data || length < 2 || static_cast<unsigned char>(data[1]) + 2 > length)
+        throw EFIBError("The server did not give its version");
+    serverVersion_.assign(data + 2, static_cast<unsigned char>(data[1]));
 }
 
 void TpFIBDatabase::Close() {

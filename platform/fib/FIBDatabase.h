@@ -25,10 +25,6 @@ private:
     long errorCode_;
 };
 
-// The database administrator's password: ISC_PASSWORD, else the server's
-// factory default.
-std::string AdminPassword();
-
 class AliasStore;
 class ClientLibrary;
 class TpFIBTransaction;
@@ -115,6 +111,9 @@ private:
 
     void RefuseWhileAttached(const char* what) const;
     void AfterAttach();
+    void ReadDialect();
+    void ReadServerTime();
+    void ReadServerVersion();
 };
 
 }  // namespace fib

@@ -30,22 +30,9 @@ bool SameName(const std::string& line, size_t length, const char* name) {
 
 }  // namespace
 
-void ParamBlock::Wipe() {
-    volatile char* p = bytes_.data();
-    for (size_t i = 0; i < bytes_.size(); ++i) p[i] = 0;
-    bytes_.clear();
-}
-
-void ParamBlock::Build(const vcl::TStringList& list) {
-    // Read in place: a copy of a line could leave a password behind.
-    const std::vector<std::string>& lines = list.Lines();
-    Wipe();
-    // Reserve once so that no copy of a password is left behind by growth.
-    size_t total = 1;
-    for (const std::string& line : lines) total += 2 + line.size();
-    bytes_.reserve(total);
-    bytes_.push_back(isc_dpb_version1);
-    for (const std::string& line : lines) {
+std::vector<char> BuildParamBlock(const vcl::TStringList& list) {
+    std::vector<char> bytes{isc_dpb_version1};
+    for (const std::string& line : list.Lines()) {
         if (line.empty()) continue;
         size_t eq = line.find('=');
         const Item* item = nullptr;
@@ -53,20 +40,17 @@ void ParamBlock::Build(const vcl::TStringList& list) {
             for (const Item& candidate : kItems)
                 if (SameName(line, eq, candidate.name)) item = &candidate;
         if (!item) {
-            Wipe();
             // A line without "=" may be a stray password: keep it out of the text.
             throw EFIBError(eq == std::string::npos ? std::string("A connection parameter has no name")
                                                     : "Unknown connection parameter " + line.substr(0, eq));
         }
         size_t length = line.size() - eq - 1;
-        if (length > 255) {
-            Wipe();
-            throw EFIBError(std::string("The connection parameter ") + item->name + " is too long");
-        }
-        bytes_.push_back(item->tag);
-        bytes_.push_back(char(static_cast<unsigned char>(length)));
-        bytes_.insert(bytes_.end(), line.begin() + long(eq) + 1, line.end());
+        if (length > 255) throw EFIBError(std::string("The connection parameter ") + item->name + " is too long");
+        bytes.push_back(item->tag);
+        bytes.push_back(char(static_cast<unsigned char>(length)));
+        bytes.insert(bytes.end(), line.begin() + long(eq) + 1, line.end());
     }
+    return bytes;
 }
 
 }  // namespace fib

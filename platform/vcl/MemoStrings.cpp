@@ -6,29 +6,13 @@
 #include <vector>
 
 #include "vcl/SysUtils.h"
+#include "win/UniqueHandle.h"
 
 namespace vcl {
 namespace {
 
-// Closes the handle on every path.
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE h) : h_(h) {}
-    ~FileHandle() { Close(); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return h_; }
-    bool Close() {
-        bool ok = true;
-        if (Valid()) ok = CloseHandle(h_) != 0;
-        h_ = INVALID_HANDLE_VALUE;
-        return ok;
-    }
-
-private:
-    HANDLE h_;
-};
+// Closed on every path.
+using FileHandle = win::KernelHandle;
 
 // A temporary file that is deleted unless it has been moved into place.
 class TempFile {

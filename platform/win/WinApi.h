@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 
+#include "win/UniqueHandle.h"
+
 namespace win {
 
 // The ANSI process entry whatever UNICODE says; its size is fixed by Windows.
@@ -71,6 +73,12 @@ public:
 private:
     IWinApi* previous_;
 };
+
+// Handles that are closed through the seam.
+inline BOOL CloseThroughSeam(HANDLE handle) { return Win().CloseHandle(handle); }
+inline BOOL CloseServiceThroughSeam(SC_HANDLE handle) { return Win().CloseServiceHandle(handle); }
+using SeamHandle = UniqueHandle<HANDLE, CloseThroughSeam>;
+using SeamServiceHandle = UniqueHandle<SC_HANDLE, CloseServiceThroughSeam>;
 
 // The running executable's folder with a trailing "\", in the ANSI code page.
 std::string ProgramFolder();

@@ -32,7 +32,7 @@ std::string Bridge() { return BuildFile("bridge/gds32.dll.so"); }
 
 // A database that only these cases use (scripts/fb-up makes it), as the
 // server sees its path, with the leading "/" left for the server part.
-std::string ConnectFile() { return Env("FB_DATA", "/work/main/build/fbdata").substr(1) + "/CONNECT.GDB"; }
+std::string ConnectFile() { return std::string(E2E_FB_DATA).substr(1) + "/CONNECT.GDB"; }
 
 // The driver's own connection through the bridge, counting the other
 // attachments to that database.

@@ -1,8 +1,6 @@
 // The data-access components as the form-description reader builds them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "fib/AliasStore.h"
 #include "fib/FIBComponents.h"
 #include "fib/FIBDatabase.h"
@@ -45,18 +43,14 @@ struct FormFixture : ::testing::Test {
     fib::TpFIBDataSet* query = nullptr;
     fib::TDataSource* source = nullptr;
 
-    void SetUp() override {
-        setenv("ISC_PASSWORD", "form-pw", 1);
-        fib::RegisterClasses();
-    }
-    void TearDown() override { unsetenv("ISC_PASSWORD"); }
+    void SetUp() override { fib::RegisterClasses(); }
 
-    void Build() {
+    void Build(std::vector<std::string> params = {"user_name=SYSDBA", "lc_ctype=WIN1251"}) {
         db = dynamic_cast<fib::TpFIBDatabase*>(Make(owner, "TpFIBDatabase", "IBDbase"));
         ASSERT_NE(db, nullptr);
         db->SetAliasStore(&aliases);
         Set(db, "DBName", Str("design:/x.gdb"));
-        Set(db, "DBParams.Strings", List({"user_name=SYSDBA", "lc_ctype=WIN1251"}));
+        Set(db, "DBParams.Strings", List(std::move(params)));
         Set(db, "DefaultTransaction", Ident("IBTransRead"));
         Set(db, "DefaultUpdateTransaction", Ident("IBTransaction"));
         Set(db, "SQLDialect", Int(1));
@@ -115,16 +109,10 @@ TEST_F(FormFixture, DesignTimeSettingsAndDefaults) {
     EXPECT_EQ(bare.LibraryName(), "libfbclient.so.2");  // gds32.dll on Windows
 }
 
-// The description holds no password: the setting supplies the third line.
-TEST_F(FormFixture, PasswordLineComesFromTheSetting) {
+// The lines stay as designed: the password is the tool's to add.
+TEST_F(FormFixture, ParamLinesAsDesigned) {
     Build();
-    EXPECT_EQ(LinesOf(db->DBParams()),
-              (std::vector<std::string>{"user_name=SYSDBA", "lc_ctype=WIN1251", "password=form-pw"}));
-}
-
-TEST_F(FormFixture, PasswordSettingDefault) {
-    unsetenv("ISC_PASSWORD");
-    EXPECT_EQ(fib::AdminPassword(), "masterkey");
+    EXPECT_EQ(LinesOf(db->DBParams()), (std::vector<std::string>{"user_name=SYSDBA", "lc_ctype=WIN1251"}));
 }
 
 TEST_F(FormFixture, UnknownPropertyOrWrongKindIsRefused) {
@@ -138,19 +126,18 @@ TEST_F(FormFixture, UnknownPropertyOrWrongKindIsRefused) {
 // leaves the password alone.
 TEST_F(FormFixture, AliasRecordReadWhenLoaded) {
     aliases.Write("SYSDBA", {"srv:/stored.gdb", "OTHER", "UTF8", "", "3"});
-    Build();
+    Build({"user_name=SYSDBA", "password=pw", "lc_ctype=WIN1251"});
     EXPECT_EQ(db->DBName(), "srv:/stored.gdb");
     EXPECT_EQ(db->SQLDialect(), 3);
     EXPECT_EQ(LinesOf(db->DBParams()),
-              (std::vector<std::string>{"user_name=OTHER", "lc_ctype=UTF8", "password=form-pw"}));
+              (std::vector<std::string>{"user_name=OTHER", "password=pw", "lc_ctype=UTF8"}));
 }
 
 TEST_F(FormFixture, AliasRoleLineAddedWhenStored) {
     aliases.Write("SYSDBA", {"srv:/stored.gdb", "SYSDBA", "WIN1251", "RDB$ADMIN", "1"});
     Build();
     EXPECT_EQ(LinesOf(db->DBParams()),
-              (std::vector<std::string>{"user_name=SYSDBA", "lc_ctype=WIN1251", "password=form-pw",
-                                        "sql_role_name=RDB$ADMIN"}));
+              (std::vector<std::string>{"user_name=SYSDBA", "lc_ctype=WIN1251", "sql_role_name=RDB$ADMIN"}));
 }
 
 }  // namespace

@@ -126,8 +126,8 @@ private:
 class ServerFolder {
 public:
     ServerFolder() {
-        char tmpl[] = "/tmp/fib-test-XXXXXX";
-        path_ = mkdtemp(tmpl);
+        std::string tmpl = (fs::temp_directory_path() / "fib-test-XXXXXX").string();
+        path_ = mkdtemp(tmpl.data());
         chmod(path_.c_str(), 0777);
     }
     ~ServerFolder() {
@@ -385,9 +385,7 @@ TEST_F(ConnectionTest, LibraryWithoutTheEntryPointsIsNotKept) {
 std::vector<char> Block(std::initializer_list<std::string> lines) {
     vcl::TStringList list;
     for (const auto& l : lines) list.Add(l);
-    fib::ParamBlock block;
-    block.Build(list);
-    return block.Bytes();
+    return fib::BuildParamBlock(list);
 }
 
 std::vector<char> Bytes(std::initializer_list<int> head, const std::string& tail = "") {

@@ -50,10 +50,7 @@ std::map<std::string, std::string> AliasValues() {
 void DeleteAlias() { RegDeleteKeyA(HKEY_CURRENT_USER, kAliasKey); }
 
 struct BridgeTest : ::testing::Test {
-    void SetUp() override {
-        _putenv(("ISC_PASSWORD=" + TestPassword()).c_str());
-        DeleteAlias();
-    }
+    void SetUp() override { DeleteAlias(); }
 };
 
 TEST_F(BridgeTest, ConnectsThroughTheBridgeAndRecordsTheAlias) {
@@ -61,7 +58,7 @@ TEST_F(BridgeTest, ConnectsThroughTheBridgeAndRecordsTheAlias) {
     EXPECT_EQ(db.LibraryName(), "gds32.dll");
     db.SetAliasName("SYSDBA");
     db.SetSQLDialect(1);
-    Prepare(db, kBase, fib::AdminPassword());
+    Prepare(db, kBase, TestPassword());
     db.Open();
     ASSERT_TRUE(db.Connected());
     EXPECT_NE(db.ServerVersion().find("Firebird"), std::string::npos) << db.ServerVersion();
@@ -104,7 +101,7 @@ TEST_F(BridgeTest, RefusedPasswordGivesTheClientsText) {
 
 TEST_F(BridgeTest, LibraryMissingOrWithoutEntryPointsIsNotKept) {
     fib::TpFIBDatabase db(nullptr);
-    Prepare(db, kBase, fib::AdminPassword());
+    Prepare(db, kBase, TestPassword());
     for (const char* name : {"no-such-client.dll", "kernel32.dll"}) {
         SCOPED_TRACE(name);
         db.SetLibraryName(name);
@@ -129,7 +126,7 @@ TEST_F(BridgeTest, AliasThatTheRegistryRefusesKeepsTheAttachment) {
     RegCloseKey(key);
     fib::TpFIBDatabase db(nullptr);
     db.SetAliasName("SYSDBA");
-    Prepare(db, kBase, fib::AdminPassword());
+    Prepare(db, kBase, TestPassword());
     try {
         db.Open();
         ADD_FAILURE() << "the alias record was written below a volatile key";
@@ -143,7 +140,7 @@ TEST_F(BridgeTest, AliasThatTheRegistryRefusesKeepsTheAttachment) {
 }
 
 // A record in the registry is read as the form is loaded; the password line
-// comes from the setting.
+// is left alone.
 TEST_F(BridgeTest, AliasReadFromTheRegistryWhenLoaded) {
     HKEY key;
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kAliasKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
@@ -165,13 +162,13 @@ TEST_F(BridgeTest, AliasReadFromTheRegistryWhenLoaded) {
     ASSERT_TRUE(db.SetProperty("AliasName", alias));
     vcl::TDfmValue params;
     params.kind = vcl::TDfmValue::StringList;
-    params.items = {"user_name=OTHER", "lc_ctype=UTF8"};
+    params.items = {"user_name=OTHER", "password=pw", "lc_ctype=UTF8"};
     ASSERT_TRUE(db.SetProperty("DBParams.Strings", params));
     db.Loaded();
     EXPECT_EQ(db.DBName(), "srv:/stored.gdb");
     EXPECT_EQ(db.SQLDialect(), 3);
     EXPECT_EQ(db.DBParams().Lines(),
-              (std::vector<std::string>{"user_name=SYSDBA", "lc_ctype=WIN1251", "password=" + TestPassword()}));
+              (std::vector<std::string>{"user_name=SYSDBA", "password=pw", "lc_ctype=WIN1251"}));
     DeleteAlias();
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "setup/AdminPassword.h"
 #include "setup/U_Main.h"
 #include "vcl/Buttons.h"
 #include "vcl/FormReader.h"
@@ -362,7 +363,7 @@ TEST(MainFormData, DataAccessComponentsAsDesigned) {
     EXPECT_FALSE(db->Connected());
     EXPECT_EQ(db->DBName(), "localhost:/BASE.GDB");
     EXPECT_EQ(lines(db->DBParams()), (std::vector<std::string>{"user_name=SYSDBA", "lc_ctype=WIN1251",
-                                                                "password=" + fib::AdminPassword()}));
+                                                                "password=" + setup::AdminPassword()}));
     EXPECT_EQ(db->DefaultTransaction(), form->IBTransRead);
     EXPECT_EQ(db->DefaultUpdateTransaction(), form->IBTransaction);
     EXPECT_EQ(db->SQLDialect(), 1);

@@ -1,4 +1,4 @@
-// Reads the settings file line by line, by the rules of the load:
+// The line rules of the class library's text-file reading. Portable.
 // LF and CR LF end a line, a CR not followed by LF is dropped, 0x1A ends
 // the text of its line (the rest of that line is skipped), the end of the
 // bytes ends a line, and reads past the end give the empty text.
@@ -8,16 +8,16 @@
 #include <functional>
 #include <string>
 
-namespace setup {
+namespace vcl {
 
-class SettingsLineReader {
+class TextLineReader {
 public:
     // Fills up to capacity bytes and returns how many; 0 at the end.
     // A failure of the read is raised by the source and passes through.
     using Source = std::function<size_t(char* buffer, size_t capacity)>;
 
-    explicit SettingsLineReader(Source source);
-    explicit SettingsLineReader(std::string bytes);
+    explicit TextLineReader(Source source);
+    explicit TextLineReader(std::string bytes);
 
     std::string ReadLine();
 
@@ -32,4 +32,4 @@ private:
     bool ended_ = false;
 };
 
-}  // namespace setup
+}  // namespace vcl

@@ -1,16 +1,16 @@
-#include "setup/SettingsLines.h"
+#include "vcl/TextFileLines.h"
 
-namespace setup {
+namespace vcl {
 namespace {
 constexpr size_t kChunk = 4096;
 constexpr char kCtrlZ = 0x1A;
 }  // namespace
 
-SettingsLineReader::SettingsLineReader(Source source) : source_(std::move(source)) {}
+TextLineReader::TextLineReader(Source source) : source_(std::move(source)) {}
 
-SettingsLineReader::SettingsLineReader(std::string bytes) : buffer_(std::move(bytes)), ended_(true) {}
+TextLineReader::TextLineReader(std::string bytes) : buffer_(std::move(bytes)), ended_(true) {}
 
-bool SettingsLineReader::Fill() {
+bool TextLineReader::Fill() {
     if (pos_ < buffer_.size()) return true;
     if (ended_) return false;
     buffer_.resize(kChunk);
@@ -21,17 +21,17 @@ bool SettingsLineReader::Fill() {
     return n != 0;
 }
 
-int SettingsLineReader::Peek() {
+int TextLineReader::Peek() {
     return Fill() ? static_cast<unsigned char>(buffer_[pos_]) : -1;
 }
 
-int SettingsLineReader::Take() {
+int TextLineReader::Take() {
     int c = Peek();
     if (c >= 0) ++pos_;
     return c;
 }
 
-std::string SettingsLineReader::ReadLine() {
+std::string TextLineReader::ReadLine() {
     std::string line;
     bool cut = false;  // a Ctrl-Z has ended the text of this line
     for (;;) {
@@ -50,4 +50,4 @@ std::string SettingsLineReader::ReadLine() {
     return line;
 }
 
-}  // namespace setup
+}  // namespace vcl

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "setup/SettingsLines.h"
+#include "vcl/TextFileLines.h"
 
 namespace {
 
-using setup::SettingsLineReader;
+using vcl::TextLineReader;
 
 struct Case {
     std::string bytes;
@@ -38,26 +38,26 @@ const std::vector<Case>& Cases() {
     return cases;
 }
 
-void ExpectLines(SettingsLineReader& reader, const Case& c) {
+void ExpectLines(TextLineReader& reader, const Case& c) {
     for (const auto& line : c.lines) EXPECT_EQ(reader.ReadLine(), line) << testing::PrintToString(c.bytes);
     EXPECT_EQ(reader.ReadLine(), "");
     EXPECT_EQ(reader.ReadLine(), "");
 }
 
-TEST(SettingsLineReader, WholeBuffer) {
+TEST(TextLineReader, WholeBuffer) {
     for (const auto& c : Cases()) {
-        SettingsLineReader reader(c.bytes);
+        TextLineReader reader(c.bytes);
         ExpectLines(reader, c);
     }
 }
 
 // The same bytes handed over one at a time: a CR at the end of one read and
 // its LF at the start of the next must still make one break.
-TEST(SettingsLineReader, ByteByByteSource) {
+TEST(TextLineReader, ByteByByteSource) {
     for (const auto& c : Cases()) {
         size_t pos = 0;
         const std::string bytes = c.bytes;
-        SettingsLineReader reader([&](char* buffer, size_t capacity) -> size_t {
+        TextLineReader reader([&](char* buffer, size_t capacity) -> size_t {
             if (pos == bytes.size() || capacity == 0) return 0;
             buffer[0] = bytes[pos++];
             return 1;
@@ -66,12 +66,12 @@ TEST(SettingsLineReader, ByteByByteSource) {
     }
 }
 
-TEST(SettingsLineReader, NoLengthLimit) {
+TEST(TextLineReader, NoLengthLimit) {
     std::string longLine(100000, 'x');
     longLine[50000] = 'y';
     size_t pos = 0;
     const std::string bytes = longLine + "\r\nsecond";
-    SettingsLineReader reader([&](char* buffer, size_t capacity) -> size_t {
+    TextLineReader reader([&](char* buffer, size_t capacity) -> size_t {
         size_t n = std::min(capacity, bytes.size() - pos);
         bytes.copy(buffer, n, pos);
         pos += n;
@@ -81,9 +81,9 @@ TEST(SettingsLineReader, NoLengthLimit) {
     EXPECT_EQ(reader.ReadLine(), "second");
 }
 
-TEST(SettingsLineReader, AFailedReadPassesThrough) {
+TEST(TextLineReader, AFailedReadPassesThrough) {
     int calls = 0;
-    SettingsLineReader reader([&](char* buffer, size_t) -> size_t {
+    TextLineReader reader([&](char* buffer, size_t) -> size_t {
         if (++calls > 1) throw std::runtime_error("read failed");
         const char text[] = "first\r\n";
         std::copy(text, text + 7, buffer);
