@@ -16,9 +16,9 @@ namespace {
 
 #ifdef BENCH_DLLS
 // Referenced, so that the loader maps the libraries, but never called.
-volatile const void* imports[] = {reinterpret_cast<const void*>(&RegOpenKeyExA),
-                                  reinterpret_cast<const void*>(&InitCommonControlsEx),
-                                  reinterpret_cast<const void*>(&ShellExecuteA)};
+[[gnu::used]] const void* const imports[] = {reinterpret_cast<const void*>(&RegOpenKeyExA),
+                                            reinterpret_cast<const void*>(&InitCommonControlsEx),
+                                            reinterpret_cast<const void*>(&ShellExecuteA)};
 #endif
 
 #ifdef BENCH_CONNECT
