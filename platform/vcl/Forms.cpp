@@ -214,7 +214,15 @@ void TForm::CreateHandle() {
     }
     for (int i = 0; i < ControlCount(); ++i) Controls(i)->CreateHandle();
     AlignControls();
+}
+
+void TForm::NoteMouseMove(const MSG& msg) {
+    // The hint window is made when the pointer first moves over the form,
+    // not at start; this first move starts its delay like any later one.
+    if (hintsMade_) return;
+    hintsMade_ = true;
     CreateHints();
+    if (tooltip_) SendMessageW(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
 }
 
 void TForm::CreateHints() {
@@ -473,6 +481,9 @@ bool TApplication::ProcessMessage() {
         terminated_ = true;
         return true;
     }
+    if (msg.message == WM_MOUSEMOVE)
+        if (TControl* control = TControl::FromHandle(msg.hwnd))
+            if (TForm* form = control->ParentForm()) form->NoteMouseMove(msg);
     if (!IsKeyMsg(msg)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
