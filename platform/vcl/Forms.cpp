@@ -68,9 +68,13 @@ TForm::TForm(TComponent* owner) : TWinControl(owner) {
 }
 
 TForm::~TForm() {
-    if (handle_) ShowWindow(handle_, SW_HIDE);
     focused_ = nullptr;
-    if (tooltip_) DestroyWindow(tooltip_);
+    if (handle_) {
+        ShowWindow(handle_, SW_HIDE);
+        // One call takes the controls' windows and the hint window with the
+        // form's, instead of one call for each control.
+        DestroyWindow(handle_);
+    }
     tooltip_ = nullptr;
     // The controls and components go before the form's own members.
     DestroyComponents();
