@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
@@ -44,8 +45,15 @@ int TFont::TextHeight() const {
 // ---------------------------------------------------------------- windows
 
 namespace {
-const wchar_t kControlProp[] = L"vcl.TControl";
+// The toolkit's windows and their controls, looked up for every message:
+// kept in the process, where a window property costs a call to the
+// window server each time. Never freed, so that it outlives the
+// application object.
+std::unordered_map<HWND, TControl*>& Windows() {
+    static auto* windows = new std::unordered_map<HWND, TControl*>;
+    return *windows;
 }
+}  // namespace
 
 LRESULT CALLBACK ToolkitWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     TControl* c = TControl::FromHandle(hwnd);
@@ -69,16 +77,18 @@ LRESULT CALLBACK TControl::ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
 }
 
 TControl* TControl::FromHandle(HWND hwnd) {
-    return hwnd ? static_cast<TControl*>(GetPropW(hwnd, kControlProp)) : nullptr;
+    if (!hwnd) return nullptr;
+    auto it = Windows().find(hwnd);
+    return it == Windows().end() ? nullptr : it->second;
 }
 
 void TControl::Attach(HWND hwnd) {
     handle_ = hwnd;
-    SetPropW(hwnd, kControlProp, this);
+    Windows()[hwnd] = this;
 }
 
 void TControl::Detach() {
-    if (handle_) RemovePropW(handle_, kControlProp);
+    if (handle_) Windows().erase(handle_);
     handle_ = nullptr;
     oldProc_ = nullptr;
 }

@@ -57,9 +57,13 @@ TForm::TForm(TComponent* owner) : TWinControl(owner) {
 }
 
 TForm::~TForm() {
-    if (handle_) ShowWindow(handle_, SW_HIDE);
     focused_ = nullptr;
-    if (tooltip_) DestroyWindow(tooltip_);
+    if (handle_) {
+        ShowWindow(handle_, SW_HIDE);
+        // One call takes the controls' windows and the hint window with the
+        // form's, instead of one call for each control.
+        DestroyWindow(handle_);
+    }
     tooltip_ = nullptr;
     // The controls and components go before the form's own members.
     DestroyComponents();
@@ -200,7 +204,15 @@ void TForm::CreateHandle() {
     }
     for (int i = 0; i < ControlCount(); ++i) Controls(i)->CreateHandle();
     AlignControls();
+}
+
+void TForm::NoteMouseMove(const MSG& msg) {
+    // The hint window is made when the pointer first moves over the form,
+    // not at start; this first move starts its delay like any later one.
+    if (hintsMade_) return;
+    hintsMade_ = true;
     CreateHints();
+    if (tooltip_) SendMessageW(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
 }
 
 void TForm::CreateHints() {
@@ -437,6 +449,9 @@ bool TApplication::ProcessMessage() {
         terminated_ = true;
         return true;
     }
+    if (msg.message == WM_MOUSEMOVE)
+        if (TControl* control = TControl::FromHandle(msg.hwnd))
+            if (TForm* form = control->ParentForm()) form->NoteMouseMove(msg);
     if (!IsKeyMsg(msg)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);

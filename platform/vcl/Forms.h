@@ -84,6 +84,8 @@ public:
 
     // Called by a control of the form when it takes the focus.
     void NoteFocus(TControl* control);
+    // Called by the loop for a pointer move over the form or its controls.
+    void NoteMouseMove(const MSG& msg);
 
     // Scales the form as the class library does on a screen of screenPpi
     // pixels per inch (public for tests).
@@ -102,6 +104,7 @@ private:
     int pixelsPerInch_ = 96, textHeight_ = 13;
     bool shown_ = false;
     HWND tooltip_ = nullptr;
+    bool hintsMade_ = false;
     std::vector<std::wstring> hintTexts_;
 
     void CreateHints();

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
         isc_db_handle h = 0;
         isc_attach_database(status, short(name.size()), name.c_str(), &h, short(dpb.size()), dpb.data());
         if (status[0] == 1 && status[1]) {
-            std::fprintf(stderr, "bench-connect: bare attach failed (%ld)\n", long(status[1]));
+            std::fprintf(stderr, "fib_bench: bare attach failed (%ld)\n", long(status[1]));
             return 1;
         }
         isc_detach_database(status, &h);
