@@ -20,8 +20,8 @@ TF_Settings* F_Settings = nullptr;
 
 namespace {
 // The data-access package makes its classes known as the program starts,
-// before the form description is read.
-const bool fibRegistered = (fib::RegisterClasses(), true);
+// before the form description is read, and takes the tool's password setting.
+const bool fibRegistered = (fib::RegisterClasses(&setup::AdminPassword), true);
 }  // namespace
 
 vcl::TFormClass TF_Settings::FormClass(TF_Settings* self) {
@@ -63,13 +63,6 @@ vcl::TFormClass TF_Settings::FormClass(TF_Settings* self) {
         {"BB_Close", 109},  {"BB_Save", 110},  {"GroupBox1", 111},   {"Panel1", 112},
     };
     return fc;
-}
-
-// ---------------------------------------------------------------- Loaded
-void TF_Settings::Loaded() {
-    vcl::TForm::Loaded();
-    // The form description holds no password: the tool's setting supplies it.
-    IBDbase->DBParams().Add("password=" + setup::AdminPassword());
 }
 
 // ---------------------------------------------------------------- BB_LoadClick

@@ -43,7 +43,6 @@ public:  // published: created from the form description, owned by the form
 
 public:
     using vcl::TForm::TForm;
-    void Loaded() override;
     // The published fields and methods, and the controls' window ids.
     static vcl::TFormClass FormClass(TF_Settings* self);
 };

@@ -54,7 +54,11 @@ void SetValue(vcl::TStrings& lines, const std::string& name, const std::string& 
     for (const std::string& line : kept) lines.Add(line);
 }
 
+std::string (*passwordSetting)() = nullptr;
+
 }  // namespace
+
+void TpFIBDatabase::SetPasswordSetting(std::string (*setting)()) { passwordSetting = setting; }
 
 // The parameter lines, which refuse a change while the connection is attached.
 class TpFIBDatabase::Params : public vcl::TStringList {
@@ -171,6 +175,12 @@ bool TpFIBDatabase::SetProperty(const std::string& name, const vcl::TDfmValue& v
 void TpFIBDatabase::Loaded() {
     defaultTransaction_ = dfm::Resolve<TpFIBTransaction>(*this, defaultTransactionName_);
     defaultUpdateTransaction_ = dfm::Resolve<TpFIBTransaction>(*this, defaultUpdateTransactionName_);
+    // The form description holds no password: the program's setting supplies it.
+    if (passwordSetting) {
+        bool hasPassword = false;
+        for (int i = 0; i < dbParams_->Count(); ++i) hasPassword = hasPassword || HasName(dbParams_->Get(i), "password");
+        if (!hasPassword) dbParams_->Add("password=" + passwordSetting());
+    }
     ReadAlias();
 }
 

@@ -36,7 +36,10 @@ public:
     const char* ClassName() const override { return "TpFIBDatabase"; }
 
     bool SetProperty(const std::string& name, const vcl::TDfmValue& value) override;
+    // Adds the password line from the setting when the description has
+    // none, then reads the alias record.
     void Loaded() override;
+    static void SetPasswordSetting(std::string (*setting)());
 
     // The connection string (ANSI). Refused, by raising, while attached.
     const std::string& DBName() const { return dbName_; }

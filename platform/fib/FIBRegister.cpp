@@ -5,7 +5,8 @@
 
 namespace fib {
 
-void RegisterClasses() {
+void RegisterClasses(PasswordSetting password) {
+    TpFIBDatabase::SetPasswordSetting(password);
     vcl::RegisterComponentClass("TpFIBDatabase", [](vcl::TComponent* o) { return new TpFIBDatabase(o); });
     vcl::RegisterComponentClass("TpFIBTransaction", [](vcl::TComponent* o) { return new TpFIBTransaction(o); });
     vcl::RegisterComponentClass("TpFIBDataSet", [](vcl::TComponent* o) { return new TpFIBDataSet(o); });
