@@ -120,7 +120,7 @@ protected:
     // Presses a button and reads the box that its action opens.
     Box Press(int id) const {
         Click(C(id));
-        return WaitReadBox(*tool_, 5s);
+        return WaitReadBox(*tool_);
     }
     // Presses a button whose action must show nothing; a box that comes
     // anyway is reported and ended, so the next press is not held up.
