@@ -61,8 +61,9 @@ TForm::~TForm() {
     if (handle_) {
         ShowWindow(handle_, SW_HIDE);
         // One call takes the controls' windows and the hint window with the
-        // form's, instead of one call for each control.
-        DestroyWindow(handle_);
+        // form's, instead of one call for each control; at the program's end
+        // the process's end takes them all.
+        if (!programEnds_) DestroyWindow(handle_);
     }
     tooltip_ = nullptr;
     // The controls and components go before the form's own members.
@@ -365,11 +366,15 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {
 
 TApplication::~TApplication() {
     // The program's end: windows hidden, hints off, then every component
-    // freed; the main form takes its controls and components with it.
+    // freed; the main form takes its controls and components with it. The
+    // windows themselves are left to the process's end, which frees them
+    // at once, where destroying them one call after another cost as much
+    // again as the hide.
     if (mainForm_) mainForm_->Hide();
+    TControl::ProgramEnds();
     DestroyComponents();
     mainForm_ = nullptr;
-    if (handle_) DestroyWindow(handle_);
+    if (handle_) SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
     handle_ = nullptr;
 }
 
