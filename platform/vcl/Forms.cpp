@@ -190,13 +190,20 @@ void TForm::CreateHandle() {
         width_ = r.right - r.left;
         height_ = r.bottom - r.top;
     }
+    // Made where the first show places it, so that the show need not move it.
+    if (position_ == poScreenCenter) CentreOnScreen();
     TControl::CreateHandle();
     if (clientWidth_ > 0 && clientHeight_ > 0) {
         // The frame that the system drew may differ from its own estimate.
         RECT c;
         GetClientRect(handle_, &c);
         int dw = clientWidth_ - c.right, dh = clientHeight_ - c.bottom;
-        if (dw || dh) SetBounds(left_, top_, width_ + dw, height_ + dh);
+        if (dw || dh) {
+            width_ += dw;
+            height_ += dh;
+            if (position_ == poScreenCenter) CentreOnScreen();
+            SetBounds(left_, top_, width_, height_);
+        }
     }
     if (borderStyle_ == bsDialog) {
         // A fixed dialog frame: the window menu offers only Move and Close.
@@ -248,19 +255,26 @@ void TForm::CreateHints() {
 void TForm::Show(int showCommand) {
     if (!handle_) CreateHandle();
     if (!shown_ && position_ == poScreenCenter) {
-        // The middle of the primary screen, in whole pixels, not clamped.
         RECT r;
         GetWindowRect(handle_, &r);
-        int w = r.right - r.left, h = r.bottom - r.top;
-        left_ = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
-        top_ = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
-        SetWindowPos(handle_, nullptr, left_, top_, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        width_ = r.right - r.left;
+        height_ = r.bottom - r.top;
+        CentreOnScreen();
+        // Moving a window costs a call to the display; it is made in place.
+        if (r.left != left_ || r.top != top_)
+            SetWindowPos(handle_, nullptr, left_, top_, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     shown_ = true;
     visible_ = true;
     ShowWindow(handle_, showCommand);
     if (showCommand != SW_SHOWNA && showCommand != SW_SHOWNOACTIVATE && showCommand != SW_SHOWMINNOACTIVE)
         SetForegroundWindow(handle_);
+}
+
+void TForm::CentreOnScreen() {
+    // The middle of the primary screen, in whole pixels, not clamped.
+    left_ = (GetSystemMetrics(SM_CXSCREEN) - width_) / 2;
+    top_ = (GetSystemMetrics(SM_CYSCREEN) - height_) / 2;
 }
 
 void TForm::Hide() {
