@@ -117,7 +117,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {}
 TControl::~TControl() {
     if (handle_) {
         HWND h = handle_;
-        DestroyWindow(h);
+        if (!programEnds_) DestroyWindow(h);
         Detach();
     }
     SetParent(nullptr);

@@ -75,6 +75,9 @@ public:
 
     // The object behind one of the toolkit's windows; nullptr for others.
     static TControl* FromHandle(HWND hwnd);
+    // From the program's end on, a control freed leaves its window to the
+    // process's end, which frees every window at once.
+    static void ProgramEnds() { programEnds_ = true; }
 
     // Creates the window (and those of its children), hidden when the
     // control is a form.
@@ -137,6 +140,7 @@ protected:
     int windowId_ = 0;
     HWND handle_ = nullptr;
     WNDPROC oldProc_ = nullptr;
+    static inline bool programEnds_ = false;
 
 private:
     static LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

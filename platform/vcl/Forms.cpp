@@ -61,8 +61,9 @@ TForm::~TForm() {
     if (handle_) {
         ShowWindow(handle_, SW_HIDE);
         // One call takes the controls' windows and the hint window with the
-        // form's, instead of one call for each control.
-        DestroyWindow(handle_);
+        // form's, instead of one call for each control; at the program's end
+        // the process's end takes them all.
+        if (!programEnds_) DestroyWindow(handle_);
     }
     tooltip_ = nullptr;
     // The controls and components go before the form's own members.
@@ -189,13 +190,20 @@ void TForm::CreateHandle() {
         width_ = r.right - r.left;
         height_ = r.bottom - r.top;
     }
+    // Made where the first show places it, so that the show need not move it.
+    if (position_ == poScreenCenter) CentreOnScreen();
     TControl::CreateHandle();
     if (clientWidth_ > 0 && clientHeight_ > 0) {
         // The frame that the system drew may differ from its own estimate.
         RECT c;
         GetClientRect(handle_, &c);
         int dw = clientWidth_ - c.right, dh = clientHeight_ - c.bottom;
-        if (dw || dh) SetBounds(left_, top_, width_ + dw, height_ + dh);
+        if (dw || dh) {
+            width_ += dw;
+            height_ += dh;
+            if (position_ == poScreenCenter) CentreOnScreen();
+            SetBounds(left_, top_, width_, height_);
+        }
     }
     if (borderStyle_ == bsDialog) {
         // A fixed dialog frame: the window menu offers only Move and Close.
@@ -247,19 +255,26 @@ void TForm::CreateHints() {
 void TForm::Show(int showCommand) {
     if (!handle_) CreateHandle();
     if (!shown_ && position_ == poScreenCenter) {
-        // The middle of the primary screen, in whole pixels, not clamped.
         RECT r;
         GetWindowRect(handle_, &r);
-        int w = r.right - r.left, h = r.bottom - r.top;
-        left_ = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
-        top_ = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
-        SetWindowPos(handle_, nullptr, left_, top_, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        width_ = r.right - r.left;
+        height_ = r.bottom - r.top;
+        CentreOnScreen();
+        // Moving a window costs a call to the display; it is made in place.
+        if (r.left != left_ || r.top != top_)
+            SetWindowPos(handle_, nullptr, left_, top_, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     shown_ = true;
     visible_ = true;
     ShowWindow(handle_, showCommand);
     if (showCommand != SW_SHOWNA && showCommand != SW_SHOWNOACTIVATE && showCommand != SW_SHOWMINNOACTIVE)
         SetForegroundWindow(handle_);
+}
+
+void TForm::CentreOnScreen() {
+    // The middle of the primary screen, in whole pixels, not clamped.
+    left_ = (GetSystemMetrics(SM_CXSCREEN) - width_) / 2;
+    top_ = (GetSystemMetrics(SM_CYSCREEN) - height_) / 2;
 }
 
 void TForm::Hide() {
@@ -365,11 +380,15 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {
 
 TApplication::~TApplication() {
     // The program's end: windows hidden, hints off, then every component
-    // freed; the main form takes its controls and components with it.
+    // freed; the main form takes its controls and components with it. The
+    // windows themselves are left to the process's end, which frees them
+    // at once, where destroying them one call after another cost as much
+    // again as the hide.
     if (mainForm_) mainForm_->Hide();
+    TControl::ProgramEnds();
     DestroyComponents();
     mainForm_ = nullptr;
-    if (handle_) DestroyWindow(handle_);
+    if (handle_) SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
     handle_ = nullptr;
 }
 

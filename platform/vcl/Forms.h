@@ -108,6 +108,7 @@ private:
     std::vector<std::wstring> hintTexts_;
 
     void CreateHints();
+    void CentreOnScreen();
 };
 
 class TApplication : public TComponent {

@@ -5,21 +5,13 @@
 // and answer with a plain box. Not shipped.
 #include <windows.h>
 #ifdef BENCH_DLLS
-#include <commctrl.h>
-#include <shellapi.h>
+#include "imports.h"
 #endif
 #ifdef BENCH_CONNECT
 #include <ibase.h>
 #endif
 
 namespace {
-
-#ifdef BENCH_DLLS
-// Referenced, so that the loader maps the libraries, but never called.
-[[gnu::used]] const void* const imports[] = {reinterpret_cast<const void*>(&RegOpenKeyExA),
-                                            reinterpret_cast<const void*>(&InitCommonControlsEx),
-                                            reinterpret_cast<const void*>(&ShellExecuteA)};
-#endif
 
 #ifdef BENCH_CONNECT
 struct Client {
