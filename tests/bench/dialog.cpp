@@ -4,6 +4,8 @@
 // a connection the way the tool's connection test does, through gds32.dll,
 // and answer with a plain box. Not shipped.
 #include <windows.h>
+
+#include "loop.h"
 #ifdef BENCH_DLLS
 #include "imports.h"
 #endif
@@ -151,11 +153,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
                                 8, 47, 153, 21, hwnd, reinterpret_cast<HMENU>(INT_PTR(105)), instance, nullptr);
     ShowWindow(hwnd, show);
     SetFocus(edit);
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (IsDialogMessageW(hwnd, &msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    return 0;
+    return RunDialogLoop(hwnd);
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "imports.h"
+#include "loop.h"
 
 namespace {
 
@@ -117,11 +118,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     SetForegroundWindow(form);
     SetFocus(first);
     SendMessageW(first, EM_SETSEL, 0, -1);
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (IsDialogMessageW(form, &msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-    return 0;
+    return RunDialogLoop(form);
 }
