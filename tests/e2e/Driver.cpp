@@ -123,6 +123,18 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
     if (!ok) Fail("cannot write " + path);
 }
 
+QuietFirstStages::QuietFirstStages() : services_(ReadFileBytes(kServices)), library_(ReadFileBytes(kLibrary)) {
+    if (!services_) throw std::runtime_error("the prefix has no services file");
+    WriteFileBytes(kServices, "gds_db 3050/tcp\r\n");
+    WriteFileBytes(kLibrary, "stand-in");
+}
+
+QuietFirstStages::~QuietFirstStages() {
+    WriteFileBytes(kServices, *services_);
+    DeleteFileA(kLibrary.c_str());
+    if (library_) WriteFileBytes(kLibrary, *library_);
+}
+
 bool FileExists(const std::string& path) {
     DWORD a = GetFileAttributesA(path.c_str());
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);

@@ -54,6 +54,25 @@ void MakeFolders(const std::string& path);   // with every missing parent
 void RemoveTree(const std::string& path);    // nothing when it is missing
 std::string ParentFolder(const std::string& path);
 
+// The prefix's own files that the set-up action writes (a 32-bit process's
+// system32 is syswow64 on disk).
+inline const std::string kServices = "C:\\windows\\system32\\drivers\\etc\\services";
+inline const std::string kLibrary = "C:\\windows\\system32\\GDS32.DLL";
+
+// Keeps the set-up action's first two stages silent while it lives: the
+// services file holds the port line and the system folder a library; both
+// are put back as they were when it ends.
+class QuietFirstStages {
+public:
+    QuietFirstStages();
+    ~QuietFirstStages();
+    QuietFirstStages(const QuietFirstStages&) = delete;
+    QuietFirstStages& operator=(const QuietFirstStages&) = delete;
+
+private:
+    std::optional<std::string> services_, library_;
+};
+
 // Every file below a folder with its bytes, by path relative to the folder.
 using Tree = std::map<std::string, std::string>;
 Tree ReadTree(const std::string& folder);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 #include <stdexcept>
 
 #include "Driver.h"
@@ -319,27 +318,6 @@ TEST_F(Connection, SecondPressAndTheWindowsCloseDetach) {
     CloseWindow();
     EXPECT_EQ(observer.OtherAttachments(), 0);
 }
-
-// The set-up action's first stages kept silent for a case: the port line in
-// the services file and a library in the system folder; both put back.
-class QuietFirstStages {
-public:
-    QuietFirstStages() : services_(ReadFileBytes(kServices)), library_(ReadFileBytes(kLibrary)) {
-        if (!services_) throw std::runtime_error("the prefix has no services file");
-        WriteFileBytes(kServices, "gds_db 3050/tcp\r\n");
-        WriteFileBytes(kLibrary, "stand-in");
-    }
-    ~QuietFirstStages() {
-        WriteFileBytes(kServices, *services_);
-        DeleteFileA(kLibrary.c_str());
-        if (library_) WriteFileBytes(kLibrary, *library_);
-    }
-
-private:
-    static inline const std::string kServices = "C:\\windows\\system32\\drivers\\etc\\services";
-    static inline const std::string kLibrary = "C:\\windows\\system32\\GDS32.DLL";
-    std::optional<std::string> services_, library_;
-};
 
 // The close handler itself detaches: the window closed during the set-up
 // action's wait runs it at once, and the attachment is gone while the

@@ -11,7 +11,6 @@ using namespace e2e;
 namespace {
 
 const std::string kSettings = "TempLates\\config\\baze.ini";
-const std::string kServices = "C:\\windows\\system32\\drivers\\etc\\services";
 
 // A started tool with its main window up.
 class MainWindow : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -13,9 +14,6 @@ using namespace e2e;
 
 namespace {
 
-const std::string kServices = "C:\\windows\\system32\\drivers\\etc\\services";
-// The 32-bit tool's system folder; on disk this is syswow64.
-const std::string kLibrary = "C:\\windows\\system32\\GDS32.DLL";
 const std::string kGuardianService = "FirebirdGuardianDefaultInstance";
 
 const std::string kPortLine =
@@ -199,10 +197,12 @@ protected:
     void Press() const { Click(C(BB_FBInstall)); }
 
     // The next box must be a plain box with this text; it is closed.
-    ::testing::AssertionResult Plain(const std::wstring& text) const {
+    // whileUp runs while the box is still up.
+    ::testing::AssertionResult Plain(const std::wstring& text, const std::function<void()>& whileUp = {}) const {
         Box b = ReadToolBox(*tool_);
         if (!b.hwnd) return ::testing::AssertionFailure() << "no box came; expected " << Printable(text);
         auto result = IsPlainBox(*tool_, b, kTitle, text);
+        if (whileUp) whileUp();
         ActOnBox(b, BoxKey::Enter);
         if (!WaitGone(b.hwnd)) return ::testing::AssertionFailure() << "the box did not end";
         return result;
@@ -392,12 +392,9 @@ TEST_F(ClientLibrary, PresentInAnyLetterCaseIsLeftAlone) {
 TEST_F(ClientLibrary, MissingIsCopiedIntoTheSystemFolder) {
     Start("library-copied");
     Press();
-    Box notFound = ReadToolBox(*tool_);
-    ASSERT_NE(notFound.hwnd, nullptr);
-    EXPECT_TRUE(IsPlainBox(*tool_, notFound, kTitle, kNotFound));
-    EXPECT_FALSE(FileExists(kLibrary)) << "the library is in the system folder while the not-found box is up";
-    ActOnBox(notFound, BoxKey::Enter);
-    ASSERT_TRUE(WaitGone(notFound.hwnd));
+    ASSERT_TRUE(Plain(kNotFound, [] {
+        EXPECT_FALSE(FileExists(kLibrary)) << "the library is in the system folder while the not-found box is up";
+    }));
     EXPECT_TRUE(Quiet());
     EXPECT_EQ(ReadFileBytes(kLibrary), ReadFileBytes(Dist("GDS32.DLL")));
     // The 32-bit tool's system32 is syswow64 on disk.
@@ -618,12 +615,9 @@ TEST_F(CheckButton, StoppedIsStartedAndThenReportedRunning) {
     InstallGuardianService(SERVICE_DEMAND_START);
     Start("check-stopped");
     Check();
-    Box tryStart = ReadToolBox(*tool_);
-    ASSERT_NE(tryStart.hwnd, nullptr);
-    EXPECT_TRUE(IsPlainBox(*tool_, tryStart, kTitle, kTryStart));
-    EXPECT_EQ(ServiceState(), DWORD(SERVICE_STOPPED)) << "the service left the stopped state while the first box is up";
-    ActOnBox(tryStart, BoxKey::Enter);
-    ASSERT_TRUE(WaitGone(tryStart.hwnd));
+    ASSERT_TRUE(Plain(kTryStart, [] {
+        EXPECT_EQ(ServiceState(), DWORD(SERVICE_STOPPED)) << "the service left the stopped state while the first box is up";
+    }));
     EXPECT_TRUE(Plain(kStarted));
     EXPECT_TRUE(Quiet());
     ASSERT_TRUE(Until([] { return ServiceState() == SERVICE_RUNNING; }));

@@ -16,8 +16,6 @@ const std::wstring kRetryQuestion = L"Повторить подключение 
 const std::wstring kInstallQuestion =
     L"Не запущена служба IBGuard или FBguard \rЗапустите службу или установите Interbase DesckTop Edition\r"
     L"Установить (да/закрыть/пропустить)?";
-const std::string kServices = "C:\\windows\\system32\\drivers\\etc\\services";
-const std::string kLibrary = "C:\\windows\\system32\\GDS32.DLL";
 
 // What follows an answer, as the user sees it.
 enum class Then {
@@ -149,19 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
 // server distribution beside the tool, so Yes starts nothing.
 class InstallQuestionKeys : public WarningKeys {
 protected:
-    void SetUp() override {
-        services_ = ReadFileBytes(kServices);
-        library_ = ReadFileBytes(kLibrary);
-        WriteFileBytes(kServices, "gds_db 3050/tcp\r\n");
-        WriteFileBytes(kLibrary, "stand-in");
-    }
+    void SetUp() override { quiet_.emplace(); }
     void TearDown() override {
         if (tool_) tool_->Kill();
-        if (services_) WriteFileBytes(kServices, *services_);
-        if (library_) WriteFileBytes(kLibrary, *library_);
-        else DeleteFileA(kLibrary.c_str());
+        quiet_.reset();
     }
-    std::optional<std::string> services_, library_;
+    std::optional<QuietFirstStages> quiet_;
 };
 
 TEST_P(InstallQuestionKeys, AnswerAsTheKeySays) {

@@ -127,16 +127,14 @@ int main() {
             ShootBoxes(tool, "connection-long-name");
         });
     // The set-up action writes to the machine: put its files back after.
-    const std::string services = "C:\\windows\\system32\\drivers\\etc\\services";
-    const std::string library = "C:\\windows\\system32\\GDS32.DLL";
-    auto servicesBefore = ReadFileBytes(services), libraryBefore = ReadFileBytes(library);
+    auto servicesBefore = ReadFileBytes(kServices), libraryBefore = ReadFileBytes(kLibrary);
     WithTool("setup", Nothing, [](Tool& tool) {
         Click(tool.Control(BB_FBInstall));
         ShootBoxes(tool, "setup");
     });
-    if (servicesBefore) WriteFileBytes(services, *servicesBefore);
-    if (libraryBefore) WriteFileBytes(library, *libraryBefore);
-    else DeleteFileA(library.c_str());
+    if (servicesBefore) WriteFileBytes(kServices, *servicesBefore);
+    if (libraryBefore) WriteFileBytes(kLibrary, *libraryBefore);
+    else DeleteFileA(kLibrary.c_str());
     WithTool(
         "start-failure",
         [](Sandbox& s) {
