@@ -46,10 +46,16 @@ std::string Joined(const std::string& folder, const std::string& name) {
 }
 
 constexpr DWORD kSendTimeoutMs = 5000;
+// Never SMTO_ABORTIFHUNG: Wine counts a thread as hung when its last
+// message fetch is 5 s old and it is not waiting on its queue. A handler
+// that ran for 5 s and has just created its box is such a thread until the
+// box's loop first fetches, and a read of the box would come back empty at
+// once. The timeout alone bounds a real hang.
+constexpr UINT kSendFlags = SMTO_NORMAL;
 
 LRESULT SendTimeout(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(hwnd, msg, w, l, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result)) return 0;
+    if (!SendMessageTimeoutW(hwnd, msg, w, l, kSendFlags, kSendTimeoutMs, &result)) return 0;
     return static_cast<LRESULT>(result);
 }
 
@@ -536,7 +542,7 @@ bool Tool::Settle(Ms timeout) const {
     if (!target) return false;
     for (int i = 0; i < 6; ++i) {
         DWORD_PTR r;
-        if (!SendMessageTimeoutW(target, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &r)) return false;
+        if (!SendMessageTimeoutW(target, WM_NULL, 0, 0, kSendFlags, kSendTimeoutMs, &r)) return false;
         if (std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(30ms);
     }

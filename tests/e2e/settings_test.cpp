@@ -395,7 +395,12 @@ TEST_F(Settings, SaveOnAFullDiskKeepsTheEarlierFileWhole) {
     DeleteFileA(ini.c_str());
     DeleteFileA(filler.c_str());
     ASSERT_TRUE(CopyFileA(ToolExe().c_str(), exe.c_str(), FALSE));
-    const std::string old = "old:/\r\nOLD\r\n" + std::string(24000, 'k') + "\r\n";
+    // 24 KB of lines of an ordinary length: Wine's memo wraps a line without
+    // blanks in a time that grows with the square of its length (24,000
+    // characters take some 5 s), which this case is not about.
+    std::string kept;
+    for (int i = 0; i < 300; ++i) kept += std::string(78, 'k') + "\r\n";
+    const std::string old = "old:/\r\nOLD\r\n" + kept;
     WriteFileBytes(ini, old);
     // Room for part of the new text only.
     ASSERT_TRUE(FillDiskLeaving(filler, 8192));
@@ -421,7 +426,7 @@ TEST_F(Settings, SaveOnAFullDiskKeepsTheEarlierFileWhole) {
     // With room again the same press saves.
     ASSERT_TRUE(DeleteFileA(filler.c_str()));
     ExpectSave(kSaved);
-    EXPECT_EQ(ReadFileBytes(ini), server + ":/\r\nBASE\r\n" + std::string(24000, 'k') + "\r\n");
+    EXPECT_EQ(ReadFileBytes(ini), server + ":/\r\nBASE\r\n" + kept);
     Click(C(BB_Close));
     EXPECT_EQ(tool_->WaitExitOrKill(), 0u);
     DeleteFileA(ini.c_str());
