@@ -129,16 +129,21 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
     if (!ok) Fail("cannot write " + path);
 }
 
-QuietFirstStages::QuietFirstStages() : services_(ReadFileBytes(kServices)), library_(ReadFileBytes(kLibrary)) {
-    if (!services_) throw std::runtime_error("the prefix has no services file");
-    WriteFileBytes(kServices, "gds_db 3050/tcp\r\n");
-    WriteFileBytes(kLibrary, "stand-in");
+SetUpFilesKept::SetUpFilesKept() : services_(ReadFileBytes(kServices)), library_(ReadFileBytes(kLibrary)) {}
+
+SetUpFilesKept::~SetUpFilesKept() {
+    SetFileAttributesA(kServices.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (services_) WriteFileBytes(kServices, *services_);
+    SetFileAttributesA(kLibrary.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(kLibrary.c_str());
+    RemoveDirectoryA(kLibrary.c_str());
+    if (library_) WriteFileBytes(kLibrary, *library_);
 }
 
-QuietFirstStages::~QuietFirstStages() {
-    WriteFileBytes(kServices, *services_);
-    DeleteFileA(kLibrary.c_str());
-    if (library_) WriteFileBytes(kLibrary, *library_);
+QuietFirstStages::QuietFirstStages() {
+    if (!kept_.Services()) throw std::runtime_error("the prefix has no services file");
+    WriteFileBytes(kServices, "gds_db 3050/tcp\r\n");
+    WriteFileBytes(kLibrary, "stand-in");
 }
 
 bool FileExists(const std::string& path) {

@@ -59,18 +59,32 @@ std::string ParentFolder(const std::string& path);
 inline const std::string kServices = "C:\\windows\\system32\\drivers\\etc\\services";
 inline const std::string kLibrary = "C:\\windows\\system32\\GDS32.DLL";
 
+// The prefix's services file and system-folder library as they are when it
+// is made, put back so when it ends: each file's bytes, neither left
+// read-only, and a library (or a folder of its name) that was not there
+// removed.
+class SetUpFilesKept {
+public:
+    SetUpFilesKept();
+    ~SetUpFilesKept();
+    SetUpFilesKept(const SetUpFilesKept&) = delete;
+    SetUpFilesKept& operator=(const SetUpFilesKept&) = delete;
+    // The services file's bytes as they were; none when there was no file.
+    const std::optional<std::string>& Services() const { return services_; }
+
+private:
+    std::optional<std::string> services_, library_;
+};
+
 // Keeps the set-up action's first two stages silent while it lives: the
 // services file holds the port line and the system folder a library; both
 // are put back as they were when it ends.
 class QuietFirstStages {
 public:
     QuietFirstStages();
-    ~QuietFirstStages();
-    QuietFirstStages(const QuietFirstStages&) = delete;
-    QuietFirstStages& operator=(const QuietFirstStages&) = delete;
 
 private:
-    std::optional<std::string> services_, library_;
+    SetUpFilesKept kept_;
 };
 
 // Every file below a folder with its bytes, by path relative to the folder.

@@ -163,22 +163,15 @@ class SetUpCase : public ::testing::Test {
 protected:
     void SetUp() override {
         RemoveGuardianService();
-        auto services = ReadFileBytes(kServices);
-        if (!services) throw std::runtime_error("the prefix has no services file");
-        services_ = *services;
-        library_ = ReadFileBytes(kLibrary);
+        kept_.emplace();
+        if (!kept_->Services()) throw std::runtime_error("the prefix has no services file");
         DeleteFileA(kLibrary.c_str());
         RemoveDirectoryA(kLibrary.c_str());
     }
     void TearDown() override {
         if (tool_) tool_->Kill();
         RemoveGuardianService();
-        SetFileAttributesA(kServices.c_str(), FILE_ATTRIBUTE_NORMAL);
-        WriteFileBytes(kServices, services_);
-        SetFileAttributesA(kLibrary.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(kLibrary.c_str());
-        RemoveDirectoryA(kLibrary.c_str());
-        if (library_) WriteFileBytes(kLibrary, *library_);
+        kept_.reset();
     }
 
     // A sandbox with the tool, the client library and the distribution.
@@ -229,8 +222,7 @@ protected:
         EXPECT_EQ(tool_->WaitExitOrKill(), 0u);
     }
 
-    std::string services_;
-    std::optional<std::string> library_;
+    std::optional<SetUpFilesKept> kept_;
     std::unique_ptr<Sandbox> box_;
     std::unique_ptr<Tool> tool_;
     HWND main_ = nullptr;
@@ -299,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ServicesFile, ThePrefixsOwnFileGetsThePortLineOnceOnly) {
-    std::string original = services_;
+    const std::string original = *kept_->Services();
     Start("services-prefix");
     Press();
     EXPECT_TRUE(Plain(kAdded));

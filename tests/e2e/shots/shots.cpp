@@ -126,15 +126,14 @@ int main() {
             WaitGone(question.hwnd);
             ShootBoxes(tool, "connection-long-name");
         });
-    // The set-up action writes to the machine: put its files back after.
-    auto servicesBefore = ReadFileBytes(kServices), libraryBefore = ReadFileBytes(kLibrary);
-    WithTool("setup", Nothing, [](Tool& tool) {
-        Click(tool.Control(BB_FBInstall));
-        ShootBoxes(tool, "setup");
-    });
-    if (servicesBefore) WriteFileBytes(kServices, *servicesBefore);
-    if (libraryBefore) WriteFileBytes(kLibrary, *libraryBefore);
-    else DeleteFileA(kLibrary.c_str());
+    {
+        // The set-up action writes to the machine: its files are put back after.
+        SetUpFilesKept kept;
+        WithTool("setup", Nothing, [](Tool& tool) {
+            Click(tool.Control(BB_FBInstall));
+            ShootBoxes(tool, "setup");
+        });
+    }
     WithTool(
         "start-failure",
         [](Sandbox& s) {
