@@ -22,10 +22,12 @@ public:
     // Writes the text byte for byte. The new text goes to a temporary file
     // in the same folder that then replaces the file, so a failed write
     // leaves the earlier file whole; a replaced file keeps its hidden and
-    // system attributes, its security, creation time and name. Raises EFCreateError "Cannot create
-    // file "<full path>". <cause>" when the file cannot be written at all
-    // (read-only, held open by another program, a folder at the path, a
-    // missing folder), EWriteError "Stream write error" when writing fails.
+    // system attributes, its name and its security (on Windows also its
+    // creation time, which Wine does not keep). Raises EFCreateError
+    // "Cannot create file "<full path>". <cause>" when the file cannot be
+    // written at all (read-only, held open by another program, a folder at
+    // the path, a missing folder), EWriteError "Stream write error" when
+    // writing fails.
     void SaveFile(const std::string& path);
 };
 
